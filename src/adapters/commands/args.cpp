@@ -1,0 +1,50 @@
+#include "adapters/commands/args.hpp"
+
+namespace orlesk::commands {
+
+const Json* Args::find(const char* key) const {
+  if (!object_.is_object()) return nullptr;
+  auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+void Args::fail(const char* key, std::string_view why) const {
+  throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
+                      "`: " + std::string(why));
+}
+
+std::string Args::string(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
+  if (!v->is_string()) fail(key, "expected a string");
+  return v->get<std::string>();
+}
+
+std::optional<std::string> Args::optional_string(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_string()) fail(key, "expected a string or null");
+  return v->get<std::string>();
+}
+
+bool Args::boolean(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
+  if (!v->is_boolean()) fail(key, "expected a boolean");
+  return v->get<bool>();
+}
+
+std::uint16_t Args::port(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
+  if (v->is_number_unsigned()) {
+    auto n = v->get<std::uint64_t>();
+    if (n <= 65535) return static_cast<std::uint16_t>(n);
+  } else if (v->is_number_integer()) {
+    auto n = v->get<std::int64_t>();
+    if (n >= 0 && n <= 65535) return static_cast<std::uint16_t>(n);
+  }
+  fail(key, "expected an integer from 0 to 65535");
+}
+
+}  // namespace orlesk::commands

@@ -1,0 +1,41 @@
+// Typed reading of a command's argument object. Each reader throws ArgumentError naming
+// the command and the key; the dispatcher turns it into the call's one error string, so a
+// command's work never starts on bad arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "domain/common/json.hpp"
+
+namespace orlesk::commands {
+
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Args {
+ public:
+  Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
+
+  // A JSON string. Missing, null and other kinds are refused.
+  std::string string(const char* key) const;
+  // A JSON string; missing or null means absent. Other kinds are refused.
+  std::optional<std::string> optional_string(const char* key) const;
+  // true or false. Missing, null and other kinds are refused.
+  bool boolean(const char* key) const;
+  // A JSON integer from 0 to 65535. Fractions, negatives and larger numbers are refused.
+  std::uint16_t port(const char* key) const;
+
+ private:
+  const Json* find(const char* key) const;
+  [[noreturn]] void fail(const char* key, std::string_view why) const;
+
+  std::string_view command_;
+  const Json& object_;
+};
+
+}  // namespace orlesk::commands

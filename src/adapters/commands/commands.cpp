@@ -1,0 +1,21 @@
+// The command table: every command name of the protocol, routed to its family's handler.
+#include "adapters/commands/families.hpp"
+
+namespace orlesk::commands {
+
+Error not_available(std::string_view command) {
+  return make_error(std::string(command) + " is not available yet in this version of Orlesk");
+}
+
+CommandTable make_command_table() {
+  CommandTable table;
+  register_discovery_commands(table);
+  register_docs_commands(table);
+  register_git_commands(table);
+  register_env_commands(table);
+  register_terminal_commands(table);
+  register_system_commands(table);
+  return table;
+}
+
+}  // namespace orlesk::commands

@@ -1,0 +1,33 @@
+// Reading a project's branch and git summary (dirty, ahead, behind) through libgit2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "domain/common/json.hpp"
+
+namespace orlesk::git {
+
+struct GitSummary {
+  bool dirty = false;
+  std::uint32_t ahead = 0;
+  std::uint32_t behind = 0;
+};
+
+struct RepositoryStatus {
+  std::optional<std::string> branch;
+  GitSummary summary;
+};
+
+inline void to_json(Json& j, const GitSummary& s) {
+  j = Json::object();
+  j["dirty"] = s.dirty;
+  j["ahead"] = s.ahead;
+  j["behind"] = s.behind;
+}
+
+// Never fails: a folder outside any repository gives no branch and the default summary.
+RepositoryStatus read_repository_status(const std::string& path);
+
+}  // namespace orlesk::git

@@ -1,0 +1,94 @@
+// Entry point: `orlesk` (window or local server), `orlesk serve`, `orlesk call`.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "adapters/commands/dispatcher.hpp"
+#include "app/app_handle.hpp"
+#include "app/app_state.hpp"
+#include "app/data_dir.hpp"
+#include "app/identity.hpp"
+#include "hosts/serve/serve_host.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage:\n"
+    "  orlesk [--data-dir DIR]                         open Orlesk\n"
+    "  orlesk serve [--port N] [--no-open] [--data-dir DIR]\n"
+    "                                                  serve Orlesk to a browser on 127.0.0.1\n"
+    "  orlesk call <command> ['<json args>']           run one command, print its JSON answer\n"
+    "  orlesk --version\n";
+
+int usage_error(std::string_view message) {
+  std::cerr << "orlesk: " << message << "\n" << kUsage;
+  return 2;
+}
+
+// Runs one command exactly as a page's call would, prints the result (stdout) or the error
+// text (stderr, exit status 1).
+int run_call(int argc, char** argv) {
+  if (argc < 3) return usage_error("call needs a command name");
+  std::string name = argv[2];
+  orlesk::Json args = orlesk::Json::object();
+  if (argc >= 4) {
+    try {
+      args = orlesk::Json::parse(argv[3]);
+    } catch (const std::exception& e) {
+      std::cerr << "invalid JSON arguments: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  if (argc > 4) return usage_error("call takes one JSON argument object");
+  orlesk::app::AppState state;
+  orlesk::app::NullAppHandle handle;
+  orlesk::commands::Dispatcher dispatcher(state, handle, 4);
+  auto answer = dispatcher.call(std::move(name), std::move(args));
+  if (!answer.ok) {
+    std::cerr << answer.error << "\n";
+    return 1;
+  }
+  std::cout << answer.json << "\n";
+  return 0;
+}
+
+int run_serve(int argc, char** argv, int first, bool desktop_fallback) {
+  orlesk::serve::ServeOptions options;
+  options.data_dir = orlesk::app::default_data_dir();
+  for (int i = first; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      char* end = nullptr;
+      long port = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) return usage_error("--port needs a number from 0 to 65535");
+      options.port = static_cast<std::uint16_t>(port);
+    } else if (arg == "--no-open") {
+      options.open_browser = false;
+    } else if (arg == "--data-dir" && i + 1 < argc) {
+      options.data_dir = argv[++i];
+    } else {
+      return usage_error("unknown option " + std::string(arg));
+    }
+  }
+  (void)desktop_fallback;
+  return orlesk::serve::run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string_view verb = argc > 1 ? argv[1] : "";
+  if (verb == "call") return run_call(argc, argv);
+  if (verb == "serve") return run_serve(argc, argv, 2, false);
+  if (verb == "--version") {
+    std::cout << orlesk::app::kProductName << " " << orlesk::app::kVersion << "\n";
+    return 0;
+  }
+  if (verb == "--help" || verb == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  // No verb: the desktop window where one can be shown, otherwise the local server.
+  return run_serve(argc, argv, 1, true);
+}

@@ -1,0 +1,119 @@
+// The command surface: names, argument rules, one answer per call, inline vs task execution.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "adapters/commands/dispatcher.hpp"
+#include "testing/fixtures.hpp"
+
+namespace orlesk::commands {
+namespace {
+
+const char* const kCommandNames[] = {
+    "scan_folder",       "inspect_project",  "import_code_workspace", "read_project_doc", "open_doc_window",
+    "read_project_git",  "list_git_branches", "plan_branch_switch",   "switch_branch",    "list_project_env",
+    "save_project_env",  "delete_project_env", "open_shell",          "write_to_pty",     "resize_pty",
+    "stop_project",      "start_project",    "list_ports",            "system_info",      "open_in_editor",
+    "open_storybook"};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  app::AppState state;
+  app::NullAppHandle handle;
+  Dispatcher dispatcher{state, handle, 4};
+};
+
+TEST_F(DispatcherTest, KnowsExactlyTheProtocolNames) {
+  CommandTable table = make_command_table();
+  EXPECT_EQ(table.size(), std::size(kCommandNames));
+  for (const char* name : kCommandNames) EXPECT_TRUE(dispatcher.has(name)) << name;
+}
+
+TEST_F(DispatcherTest, RefusesUnknownNamesAndOtherLetterCase) {
+  for (const char* name : {"Scan_folder", "SCAN_FOLDER", "scan_folder ", "", "plugin:store|get"}) {
+    auto answer = dispatcher.call(name, Json::object());
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_NE(answer.error.find("not found"), std::string::npos) << answer.error;
+  }
+}
+
+TEST_F(DispatcherTest, ListPortsStartsEmpty) {
+  auto answer = dispatcher.call("list_ports", Json::object());
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.json, "[]");
+}
+
+struct ArgCase {
+  const char* command;
+  const char* args;
+  const char* failing_key;  // nullptr: the arguments are accepted
+};
+
+// Port-sized integers, strings, booleans and optional strings, each accept/reject rule once.
+const ArgCase kArgCases[] = {
+    {"resize_pty", R"({"projectId":"x","cols":70000,"rows":1})", "cols"},
+    {"resize_pty", R"({"projectId":"x","cols":-1,"rows":1})", "cols"},
+    {"resize_pty", R"({"projectId":"x","cols":80.5,"rows":1})", "cols"},
+    {"resize_pty", R"({"projectId":"x","cols":"80","rows":1})", "cols"},
+    {"resize_pty", R"({"projectId":"x","cols":null,"rows":1})", "cols"},
+    {"resize_pty", R"({"projectId":"x","cols":80,"rows":65536})", "rows"},
+    {"resize_pty", R"({"projectId":"x","cols":0,"rows":65535})", nullptr},
+    {"resize_pty", R"({"cols":70000})", "projectId"},  // first failing key in table order
+    {"open_in_editor", R"({"path":"/tmp","command":null})", "command"},
+    {"plan_branch_switch", R"({"path":"/","branch":"x","fetch":1})", "fetch"},
+    {"plan_branch_switch", R"({"path":"/","branch":"x","fetch":null})", "fetch"},
+    {"switch_branch", R"({"path":"/","branch":"x","base":5})", "base"},
+    {"switch_branch", R"({"path":"/","branch":"x","base":null})", nullptr},
+    {"switch_branch", R"({"path":"/","branch":"x"})", nullptr},
+    {"start_project", R"({"projectId":"a","projectName":"b","projectType":"Node","command":"c","path":"/"})", "preferred"},
+    {"scan_folder", R"(null)", "path"},
+    {"scan_folder", R"([])", "path"},
+    {"stop_project", R"({"projectId":"x","preferred":"ignored"})", nullptr},
+};
+
+TEST_F(DispatcherTest, ReadsArgumentsInTableOrderAndNamesTheFirstFailingKey) {
+  for (const auto& c : kArgCases) {
+    auto answer = dispatcher.call(c.command, Json::parse(c.args));
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    if (c.failing_key == nullptr) {
+      // Accepted arguments reach the command's work: any error is not an argument error.
+      if (!answer.ok) {
+        EXPECT_EQ(answer.error.find("invalid args"), std::string::npos) << answer.error;
+      }
+    } else {
+      ASSERT_FALSE(answer.ok);
+      EXPECT_NE(answer.error.find(std::string("`") + c.failing_key + "`"), std::string::npos) << answer.error;
+      EXPECT_NE(answer.error.find(c.command), std::string::npos) << answer.error;
+    }
+  }
+}
+
+TEST_F(DispatcherTest, AnswersEveryCallExactlyOnceUnderConcurrency) {
+  std::atomic<int> answers{0};
+  constexpr int kCalls = 200;
+  for (int i = 0; i < kCalls; ++i) {
+    dispatcher.dispatch(i % 2 ? "list_ports" : "no_such", Json::object(), [&](Answer) { ++answers; });
+  }
+  for (int i = 0; i < 500 && answers < kCalls; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answers.load(), kCalls);
+}
+
+TEST(CommandLineTest, CallPrintsResultOrErrorWithStatus) {
+  auto ok = testing::orlesk_call("list_ports", Json::object());
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "[]\n");
+
+  auto bad = testing::orlesk_call("resize_pty", Json::parse(R"({"projectId":"x","cols":70000,"rows":1})"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("cols"), std::string::npos);
+
+  auto unknown = testing::orlesk_call("Scan_folder", Json::object());
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("not found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlesk::commands
