@@ -30,4 +30,11 @@ inline void to_json(Json& j, const GitSummary& s) {
 // Never fails: a folder outside any repository gives no branch and the default summary.
 RepositoryStatus read_repository_status(const std::string& path);
 
+// Shares the work of one scan between its projects: each repository's status list is built
+// once and filtered per project. Thread-safe; lives for one command call.
+class StatusCache;
+
+// As above, reusing what `cache` already holds for the project's repository.
+RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache);
+
 }  // namespace orlesk::git
