@@ -2,7 +2,9 @@
 
 namespace orlesk::git {
 
-class StatusCache {};
+struct StatusCache::Impl {};
+StatusCache::StatusCache() : impl_(std::make_unique<Impl>()) {}
+StatusCache::~StatusCache() = default;
 
 RepositoryStatus read_repository_status(const std::string&) { return {}; }
 RepositoryStatus read_repository_status(const std::string& path, StatusCache&) { return read_repository_status(path); }

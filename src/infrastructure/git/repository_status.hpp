@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,19 @@ RepositoryStatus read_repository_status(const std::string& path);
 
 // Shares the work of one scan between its projects: each repository's status list is built
 // once and filtered per project. Thread-safe; lives for one command call.
-class StatusCache;
+class StatusCache {
+ public:
+  StatusCache();
+  ~StatusCache();
+  StatusCache(const StatusCache&) = delete;
+  StatusCache& operator=(const StatusCache&) = delete;
+
+  struct Impl;  // defined by the git module
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 
 // As above, reusing what `cache` already holds for the project's repository.
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache);
