@@ -1,0 +1,115 @@
+// POSIX: FileHandle over a file descriptor; pipes are made close-on-exec.
+#include "platform/file_handle.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "platform/files.hpp"
+
+namespace orlesk::platform {
+
+FileHandle::FileHandle() noexcept : handle_(-1) {}
+FileHandle::FileHandle(NativeHandle handle) noexcept : handle_(handle < 0 ? -1 : handle) {}
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.release();
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { close(); }
+
+bool FileHandle::valid() const noexcept { return handle_ >= 0; }
+
+NativeHandle FileHandle::release() noexcept {
+  int fd = handle_;
+  handle_ = -1;
+  return fd;
+}
+
+void FileHandle::close() noexcept {
+  if (handle_ >= 0) ::close(handle_);  // the descriptor is gone even when close reports EINTR
+  handle_ = -1;
+}
+
+Result<std::size_t> FileHandle::read(std::span<char> buffer) {
+  for (;;) {
+    ssize_t n = ::read(handle_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    // A pseudo-terminal master reports EIO once the last slave descriptor is closed.
+    if (errno == EIO) return std::size_t{0};
+    return make_error(system_error_text(errno), errno);
+  }
+}
+
+namespace {
+
+// Writing to a pipe whose reader is gone raises SIGPIPE, which ends the whole process unless
+// it is ignored. The guard blocks it on this thread and swallows the one the write raised,
+// so the write just reports EPIPE.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeGuard() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+  void swallow() {
+    if (was_pending_) return;
+    timespec zero{};
+    while (::sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool was_pending_ = false;
+};
+
+}  // namespace
+
+Status FileHandle::write_all(std::string_view bytes) {
+  SigpipeGuard guard;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(handle_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      if (code == EPIPE) guard.swallow();
+      return make_error(system_error_text(code), code);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<Pipe> make_pipe() {
+  int fds[2];
+#ifdef __linux__
+  if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(system_error_text(errno), errno);
+#else
+  if (::pipe(fds) != 0) return make_error(system_error_text(errno), errno);
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+#endif
+  return Pipe{FileHandle(fds[0]), FileHandle(fds[1])};
+}
+
+}  // namespace orlesk::platform

@@ -1,0 +1,154 @@
+// POSIX: Process through fork and exec, with the child's start failure sent back over a
+// close-on-exec pipe.
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.hpp"
+#include "platform/posix/child_exec.hpp"
+
+namespace orlesk::platform {
+
+namespace {
+
+Error os_error(int code) { return make_error(system_error_text(code), code); }
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The child's end (first) and the parent's end (second) of one standard stream.
+struct StreamEnds {
+  FileHandle child;
+  FileHandle parent;
+};
+
+Result<StreamEnds> stream_ends(Stdio mode, bool child_reads) {
+  StreamEnds ends;
+  if (mode == Stdio::Null) {
+    int fd = ::open("/dev/null", (child_reads ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (fd < 0) return os_error(errno);
+    ends.child = FileHandle(fd);
+  } else if (mode == Stdio::Pipe) {
+    auto pipe = make_pipe();
+    if (!pipe) return std::move(pipe).error();
+    ends.child = std::move(child_reads ? pipe->read : pipe->write);
+    ends.parent = std::move(child_reads ? pipe->write : pipe->read);
+  }
+  return ends;
+}
+
+}  // namespace
+
+Result<Process> Process::start(const ProcessOptions& options) {
+  auto in = stream_ends(options.stdin_mode, true);
+  if (!in) return std::move(in).error();
+  auto out = stream_ends(options.stdout_mode, false);
+  if (!out) return std::move(out).error();
+  auto err = stream_ends(options.stderr_mode, false);
+  if (!err) return std::move(err).error();
+  auto error_pipe = make_pipe();
+  if (!error_pipe) return std::move(error_pipe).error();
+
+  auto plan = detail::make_exec_plan(options.program, options.args, options.env, options.cwd);
+  int child_fds[3] = {in->child.native(), out->child.native(), err->child.native()};
+  int error_fd = error_pipe->write.native();
+
+  pid_t pid = ::fork();
+  if (pid < 0) return os_error(errno);
+  if (pid == 0) {
+    // Child: only async-signal-safe calls from here on.
+    for (int target = 0; target < 3; ++target) {
+      int fd = child_fds[target];
+      if (fd < 0) continue;  // Inherit
+      if (fd == target) {
+        ::fcntl(fd, F_SETFD, 0);  // keep it across exec
+      } else if (::dup2(fd, target) < 0) {
+        int code = errno;
+        ssize_t ignored = ::write(error_fd, &code, sizeof code);
+        (void)ignored;
+        ::_exit(127);
+      }
+    }
+    detail::exec_in_child(plan, error_fd);
+  }
+
+  error_pipe->write.close();
+  in->child.close();
+  out->child.close();
+  err->child.close();
+  Process process;
+  process.pid_ = pid;
+  if (auto started = detail::await_exec(error_pipe->read); !started) {
+    process.wait().value_or(0);  // reap the failed child
+    return std::move(started).error();
+  }
+  process.stdin_ = std::move(in->parent);
+  process.stdout_ = std::move(out->parent);
+  process.stderr_ = std::move(err->parent);
+  return process;
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      exit_code_(std::exchange(other.exit_code_, std::nullopt)),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    pid_ = std::exchange(other.pid_, -1);
+    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
+    stdin_ = std::move(other.stdin_);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
+  }
+  return *this;
+}
+
+Process::~Process() = default;
+
+Result<std::optional<int>> Process::try_wait() {
+  if (exit_code_) return exit_code_;
+  if (pid_ < 0) return make_error("No process was started");
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return std::optional<int>{};
+    if (r == pid_) break;
+    if (errno == EINTR) continue;
+    return os_error(errno);
+  }
+  exit_code_ = exit_code_of(status);
+  return exit_code_;
+}
+
+Result<int> Process::wait() {
+  if (exit_code_) return *exit_code_;
+  if (pid_ < 0) return make_error("No process was started");
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid_, &status, 0);
+    if (r == pid_) break;
+    if (errno == EINTR) continue;
+    return os_error(errno);
+  }
+  exit_code_ = exit_code_of(status);
+  return *exit_code_;
+}
+
+Status Process::kill() {
+  if (pid_ < 0) return make_error("No process was started");
+  if (exit_code_) return {};  // already reaped: the pid may belong to someone else now
+  if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return os_error(errno);
+  return {};
+}
+
+}  // namespace orlesk::platform

@@ -1,0 +1,58 @@
+// run_captured(): both outputs read at once (the second on its own thread), input fed from
+// a third, so a child that prints a lot on either stream never blocks on a full pipe.
+#include "platform/process.hpp"
+
+#include <array>
+#include <thread>
+
+namespace orlesk::platform {
+
+namespace {
+
+Status read_all(FileHandle& from, std::string& into) {
+  std::array<char, 65536> buffer;
+  for (;;) {
+    auto n = from.read(buffer);
+    if (!n) return std::move(n).error();
+    if (*n == 0) return {};
+    into.append(buffer.data(), *n);
+  }
+}
+
+}  // namespace
+
+Result<CapturedOutput> run_captured(ProcessOptions options, std::string_view input) {
+  options.stdin_mode = input.empty() ? Stdio::Null : Stdio::Pipe;
+  options.stdout_mode = Stdio::Pipe;
+  options.stderr_mode = Stdio::Pipe;
+  auto started = Process::start(options);
+  if (!started) return std::move(started).error();
+  Process& process = *started;
+
+  FileHandle in = process.take_stdin();
+  FileHandle out = process.take_stdout();
+  FileHandle err = process.take_stderr();
+  CapturedOutput result;
+  Status err_status;
+  std::thread err_reader([&] { err_status = read_all(err, result.err); });
+  std::thread writer;
+  if (in) {
+    // A child that stops reading early closes the pipe; that is not an error of ours.
+    writer = std::thread([&] {
+      (void)in.write_all(input);
+      in.close();
+    });
+  }
+  Status out_status = read_all(out, result.out);
+  err_reader.join();
+  if (writer.joinable()) writer.join();
+
+  auto code = process.wait();
+  if (!code) return std::move(code).error();
+  if (!out_status) return std::move(out_status).error();
+  if (!err_status) return std::move(err_status).error();
+  result.exit_code = *code;
+  return result;
+}
+
+}  // namespace orlesk::platform
