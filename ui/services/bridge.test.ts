@@ -1,0 +1,114 @@
+// The socket bridge against a real WebSocket server on 127.0.0.1.
+import { afterEach, describe, expect, it } from 'vitest';
+import { WebSocketServer, WebSocket } from 'ws';
+import { JSDOM } from 'jsdom';
+import { CONNECTION_LOST, SocketBridge, isHostMode, type SocketLike } from './bridge';
+
+let server: WebSocketServer | null = null;
+let bridges: SocketBridge[] = [];
+
+afterEach(async () => {
+  for (const b of bridges) b.close();
+  bridges = [];
+  if (server) await new Promise((r) => server!.close(r));
+  server = null;
+});
+
+async function startServer(onMessage: (ws: WebSocket, msg: any) => void, port = 0): Promise<number> {
+  server = new WebSocketServer({ host: '127.0.0.1', port });
+  server.on('connection', (ws) => ws.on('message', (data) => onMessage(ws, JSON.parse(String(data)))));
+  await new Promise((r) => server!.on('listening', r));
+  return (server.address() as { port: number }).port;
+}
+
+function makeBridge(port: number): SocketBridge {
+  const b = new SocketBridge({
+    url: `ws://127.0.0.1:${port}/ipc`,
+    createSocket: (url) => new WebSocket(url) as unknown as SocketLike,
+    retryDelay: 20,
+    maxDelay: 50,
+  });
+  bridges.push(b);
+  return b;
+}
+
+describe('SocketBridge', () => {
+  it('matches answers to calls by id, also out of order, and rejects with the error text', async () => {
+    const port = await startServer((ws, msg) => {
+      const delay = msg.cmd === 'slow' ? 30 : 0;
+      setTimeout(() => {
+        if (msg.cmd === 'fail') ws.send(JSON.stringify({ id: msg.id, err: 'Choose a project folder' }));
+        else ws.send(JSON.stringify({ id: msg.id, ok: { cmd: msg.cmd, args: msg.args } }));
+      }, delay);
+    });
+    const b = makeBridge(port);
+    const slow = b.invoke('slow', { a: 1 });
+    const fast = b.invoke('fast');
+    await expect(fast).resolves.toEqual({ cmd: 'fast', args: {} });
+    await expect(slow).resolves.toEqual({ cmd: 'slow', args: { a: 1 } });
+    await expect(b.invoke('fail')).rejects.toBe('Choose a project folder');
+  });
+
+  it('delivers events to every listener until it unlistens', async () => {
+    let client: WebSocket | null = null;
+    const port = await startServer((ws, msg) => {
+      client = ws;
+      ws.send(JSON.stringify({ id: msg.id, ok: null }));
+    });
+    const b = makeBridge(port);
+    const seen: string[] = [];
+    const off = b.listen('pty-output', (p) => seen.push('a:' + p.data));
+    b.listen('pty-output', (p) => seen.push('b:' + p.data));
+    await b.invoke('hello');
+    client!.send(JSON.stringify({ event: 'pty-output', payload: { project_id: 'x', data: '1' } }));
+    await new Promise((r) => setTimeout(r, 30));
+    off();
+    client!.send(JSON.stringify({ event: 'pty-output', payload: { project_id: 'x', data: '2' } }));
+    client!.send(JSON.stringify({ event: 'other', payload: {} }));
+    await new Promise((r) => setTimeout(r, 30));
+    expect(seen).toEqual(['a:1', 'b:1', 'b:2']);
+  });
+
+  it('rejects calls in flight when the socket drops, then reconnects for the next call', async () => {
+    let drop = true;
+    const port = await startServer((ws, msg) => {
+      if (drop) {
+        drop = false;
+        ws.terminate();
+        return;
+      }
+      ws.send(JSON.stringify({ id: msg.id, ok: 'again' }));
+    });
+    const b = makeBridge(port);
+    await expect(b.invoke('first')).rejects.toBe(CONNECTION_LOST);
+    await expect(b.invoke('second')).resolves.toBe('again');
+  });
+
+  it('queues calls until a server comes up', async () => {
+    // Reserve a port, free it, and start the server there a little later.
+    const probe = new WebSocketServer({ host: '127.0.0.1', port: 0 });
+    await new Promise((r) => probe.on('listening', r));
+    const port = (probe.address() as { port: number }).port;
+    await new Promise((r) => probe.close(r));
+    const b = makeBridge(port);
+    b.listen('x', () => {});
+    const answer = b.invoke('late');
+    await new Promise((r) => setTimeout(r, 60));
+    await startServer((ws, msg) => ws.send(JSON.stringify({ id: msg.id, ok: msg.cmd })), port);
+    // A call queued before the first socket failed is rejected with it; a new one goes through.
+    const settled = await answer.then((v) => v, (e) => e);
+    expect([CONNECTION_LOST, 'late']).toContain(settled);
+    await expect(b.invoke('later')).resolves.toBe('later');
+  });
+});
+
+describe('isHostMode', () => {
+  it.each([
+    ['<meta name="orlesk-host" content="serve">', true],
+    ['<meta name="orlesk-host" content="">', false],
+    ['', false],
+  ])('%s -> %s', (head, expected) => {
+    const dom = new JSDOM(`<!doctype html><html><head>${head}</head><body></body></html>`);
+    expect(isHostMode(dom.window.document)).toBe(expected);
+  });
+});

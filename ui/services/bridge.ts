@@ -1,0 +1,221 @@
+// The command channel to the core: calls with request ids and answers, events pushed by the
+// core, over one WebSocket at /ipc that reconnects when it drops. Only services use it.
+
+export type Unlisten = () => void;
+export type EventHandler = (payload: any) => void;
+
+/** What every service is given to reach the core; preview mode passes another implementation. */
+export interface Bridge {
+  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  listen(event: string, handler: EventHandler): Unlisten;
+}
+
+/** The smallest WebSocket surface the bridge needs (the browser's, or `ws` in tests). */
+export interface SocketLike {
+  readyState: number;
+  send(data: string): void;
+  close(): void;
+  onopen: ((ev: any) => void) | null;
+  onclose: ((ev: any) => void) | null;
+  onerror: ((ev: any) => void) | null;
+  onmessage: ((ev: { data: any }) => void) | null;
+}
+
+export interface SocketBridgeOptions {
+  url: string;
+  createSocket?: (url: string) => SocketLike;
+  /** First reconnect delay in ms; doubles up to maxDelay. */
+  retryDelay?: number;
+  maxDelay?: number;
+}
+
+const OPEN = 1;
+export const CONNECTION_LOST = 'The connection to Orlesk was lost';
+
+interface Pending {
+  resolve: (value: any) => void;
+  reject: (reason: string) => void;
+}
+
+/**
+ * WebSocket transport. Calls made while the socket is down wait in a queue and go out once it
+ * opens. A call already sent when the socket drops is rejected, never resent: the core may have
+ * run it, and commands such as start_project must not run twice.
+ */
+export class SocketBridge implements Bridge {
+  #url: string;
+  #createSocket: (url: string) => SocketLike;
+  #socket: SocketLike | null = null;
+  #nextId = 1;
+  #pending = new Map<number, Pending>();
+  #queue: string[] = [];
+  #listeners = new Map<string, Set<EventHandler>>();
+  #retryDelay: number;
+  #maxDelay: number;
+  #delay: number;
+  #retryTimer: ReturnType<typeof setTimeout> | null = null;
+  #closed = false;
+
+  constructor(options: SocketBridgeOptions) {
+    this.#url = options.url;
+    this.#createSocket = options.createSocket ?? ((url) => new WebSocket(url) as unknown as SocketLike);
+    this.#retryDelay = options.retryDelay ?? 250;
+    this.#maxDelay = options.maxDelay ?? 5000;
+    this.#delay = this.#retryDelay;
+  }
+
+  get connected(): boolean {
+    return this.#socket?.readyState === OPEN;
+  }
+
+  invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    if (this.#closed) return Promise.reject(CONNECTION_LOST);
+    const id = this.#nextId++;
+    const text = JSON.stringify({ id, cmd, args });
+    return new Promise<T>((resolve, reject) => {
+      this.#pending.set(id, { resolve, reject });
+      this.#ensureSocket();
+      if (this.connected) this.#socket!.send(text);
+      else this.#queue.push(text);
+    });
+  }
+
+  listen(event: string, handler: EventHandler): Unlisten {
+    let set = this.#listeners.get(event);
+    if (!set) this.#listeners.set(event, (set = new Set()));
+    set.add(handler);
+    this.#ensureSocket();
+    return () => {
+      set!.delete(handler);
+    };
+  }
+
+  /** Closes the socket for good; pending calls are rejected. */
+  close(): void {
+    this.#closed = true;
+    if (this.#retryTimer) clearTimeout(this.#retryTimer);
+    this.#socket?.close();
+    this.#socket = null;
+    this.#failPending();
+  }
+
+  #ensureSocket(): void {
+    if (this.#socket || this.#closed || this.#retryTimer) return;
+    let socket: SocketLike;
+    try {
+      socket = this.#createSocket(this.#url);
+    } catch {
+      this.#scheduleReconnect();
+      return;
+    }
+    this.#socket = socket;
+    socket.onopen = () => {
+      this.#delay = this.#retryDelay;
+      const queued = this.#queue;
+      this.#queue = [];
+      for (const text of queued) socket.send(text);
+    };
+    socket.onmessage = (ev) => this.#receive(ev.data);
+    socket.onerror = () => {};
+    socket.onclose = () => {
+      if (this.#socket !== socket) return;
+      this.#socket = null;
+      // Sent calls are lost with the socket; queued ones stay queued for the next one.
+      const queued = new Set(this.#queue.map((t) => JSON.parse(t).id as number));
+      for (const [id, p] of [...this.#pending]) {
+        if (!queued.has(id)) {
+          this.#pending.delete(id);
+          p.reject(CONNECTION_LOST);
+        }
+      }
+      if (!this.#closed) this.#scheduleReconnect();
+    };
+  }
+
+  #scheduleReconnect(): void {
+    const hasWork = this.#pending.size > 0 || this.#listeners.size > 0;
+    if (!hasWork) return;
+    this.#retryTimer = setTimeout(() => {
+      this.#retryTimer = null;
+      this.#ensureSocket();
+    }, this.#delay);
+    this.#delay = Math.min(this.#delay * 2, this.#maxDelay);
+  }
+
+  #receive(data: unknown): void {
+    let message: any;
+    try {
+      message = JSON.parse(String(data));
+    } catch {
+      return;
+    }
+    if (message === null || typeof message !== 'object') return;
+    if (typeof message.event === 'string') {
+      for (const handler of [...(this.#listeners.get(message.event) ?? [])]) {
+        try {
+          handler(message.payload);
+        } catch (error) {
+          reportError(error);
+        }
+      }
+      return;
+    }
+    const pending = this.#pending.get(message.id);
+    if (!pending) return;
+    this.#pending.delete(message.id);
+    if ('err' in message) pending.reject(typeof message.err === 'string' ? message.err : JSON.stringify(message.err));
+    else pending.resolve(message.ok ?? null);
+  }
+
+  #failPending(): void {
+    for (const p of this.#pending.values()) p.reject(CONNECTION_LOST);
+    this.#pending.clear();
+    this.#queue = [];
+  }
+}
+
+/** Preview transport: no core behind it; every call fails and no event ever arrives. */
+export class NoHostBridge implements Bridge {
+  invoke<T>(cmd: string): Promise<T> {
+    return Promise.reject(`${cmd} is not available in preview mode`);
+  }
+  listen(): Unlisten {
+    return () => {};
+  }
+}
+
+/** Host mode: the server marks the page it serves with <meta name="orlesk-host">. */
+export function isHostMode(doc: Document | undefined = globalThis.document): boolean {
+  const content = doc?.querySelector('meta[name="orlesk-host"]')?.getAttribute('content');
+  return content === 'serve';
+}
+
+function reportError(error: unknown): void {
+  // Listener faults must not stop the other listeners; the window's error handler records them.
+  queueMicrotask(() => {
+    throw error;
+  });
+}
+
+let shared: Bridge | null = null;
+
+/** The window's bridge: a socket to /ipc of the page's own origin in host mode. */
+export function bridge(): Bridge {
+  if (!shared) {
+    if (isHostMode()) {
+      const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+      shared = new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
+    } else {
+      shared = new NoHostBridge();
+    }
+  }
+  return shared;
+}
+
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return bridge().invoke<T>(cmd, args);
+}
+
+export function listen(event: string, handler: EventHandler): Unlisten {
+  return bridge().listen(event, handler);
+}
