@@ -1,16 +1,22 @@
 // read_project_git, list_git_branches, plan_branch_switch, switch_branch.
 #include "adapters/commands/families.hpp"
+#include "infrastructure/git/branch_listing.hpp"
+#include "infrastructure/git/repository_status.hpp"
 
 namespace orlesk::commands {
 
 void register_git_commands(CommandTable& table) {
   table["read_project_git"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");
-    return not_available("read_project_git");
+    auto status = git::read_repository_status(path);
+    Json result = Json::object();
+    result["branch"] = status.branch ? Json(*status.branch) : Json(nullptr);
+    result["status"] = status.summary;
+    return result;
   }};
   table["list_git_branches"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");
-    return not_available("list_git_branches");
+    return Json(git::list_git_branches(path));
   }};
   table["plan_branch_switch"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");

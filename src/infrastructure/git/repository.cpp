@@ -1,0 +1,45 @@
+// Repository discovery and opening through libgit2.
+#include "infrastructure/git/repository.hpp"
+
+namespace orlesk::git {
+
+namespace {
+
+Error last_git_error(const char* what) {
+  const git_error* e = git_error_last();
+  return make_error(std::string(what) + ": " + (e != nullptr && e->message != nullptr ? e->message : "unknown error"));
+}
+
+}  // namespace
+
+Result<Repository> open_repository(const std::string& path) {
+  detail::ensure_libgit2();
+  // An empty path would be discovered from the process's own working folder, and a path with
+  // a NUL byte would be cut short at it: neither names the folder the caller meant.
+  if (path.empty() || path.find('\0') != std::string::npos) return make_error("not a folder path");
+  detail::Buffer found;
+  if (git_repository_discover(found.get(), path.c_str(), /*across_fs=*/1, /*ceiling_dirs=*/nullptr) != 0) {
+    return last_git_error("cannot find a repository");
+  }
+  const std::string repo_path(found.view());
+  git_repository* raw = nullptr;
+  if (git_repository_open(&raw, repo_path.c_str()) != 0) {
+    return last_git_error("cannot open the repository");
+  }
+  return Repository(raw);
+}
+
+std::optional<std::string> working_directory(git_repository& repo) {
+  if (git_repository_is_bare(&repo)) return std::nullopt;
+  const char* workdir = git_repository_workdir(&repo);
+  if (workdir == nullptr) return std::nullopt;
+  return std::string(workdir);
+}
+
+std::optional<Repository> open_working_repository(const std::string& path) {
+  auto repo = open_repository(path);
+  if (!repo || !working_directory(**repo)) return std::nullopt;
+  return std::move(repo).value();
+}
+
+}  // namespace orlesk::git

@@ -1,0 +1,247 @@
+// Branch and summary of a project folder, read from real repositories, with and without the
+// per-scan status cache.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "infrastructure/git/detail/dirty_test.hpp"
+#include "infrastructure/git/repository_status.hpp"
+#include "infrastructure/git/repo_fixture.hpp"
+
+namespace orlesk::git {
+namespace {
+
+using namespace orlesk::git::testing;
+
+void expect_neutral(const RepositoryStatus& s) {
+  EXPECT_EQ(s.branch, std::nullopt);
+  EXPECT_FALSE(s.summary.dirty);
+  EXPECT_EQ(s.summary.ahead, 0u);
+  EXPECT_EQ(s.summary.behind, 0u);
+}
+
+TEST(RepositoryStatus, FolderOutsideAnyRepositoryIsNeutral) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "plain");
+  write_file(tmp / "plain" / "a.txt", "x");
+  expect_neutral(read_repository_status((tmp / "plain").string()));
+  expect_neutral(read_repository_status((tmp / "missing").string()));
+  expect_neutral(read_repository_status(""));
+}
+
+TEST(RepositoryStatus, CleanBranchWithoutUpstreamHasZeroCounts) {
+  TempDir tmp;
+  git_init(tmp.path());
+  commit_file(tmp.path(), "a.txt", "1");
+  commit_file(tmp.path(), "b.txt", "2");
+  sh_ok("git checkout -q -b feature/login", tmp.path());
+  auto s = read_repository_status(tmp.str());
+  EXPECT_EQ(s.branch, "feature/login");
+  EXPECT_FALSE(s.summary.dirty);
+  EXPECT_EQ(s.summary.ahead, 0u);
+  EXPECT_EQ(s.summary.behind, 0u);
+}
+
+TEST(RepositoryStatus, CountsAheadAndBehindAgainstTheFetchedUpstream) {
+  ClonedRepo repo;
+  commit_file(repo.work(), "local-1.txt", "1");
+  commit_file(repo.work(), "local-2.txt", "2");
+  push_to_origin(repo.origin(), "main", 3);
+
+  auto before = read_repository_status(repo.work_str());
+  EXPECT_EQ(before.summary.ahead, 2u);
+  EXPECT_EQ(before.summary.behind, 0u) << "no fetch is made by the reading";
+
+  repo.git("fetch -q origin");
+  auto s = read_repository_status(repo.work_str());
+  EXPECT_EQ(s.branch, "main");
+  EXPECT_FALSE(s.summary.dirty);
+  EXPECT_EQ(s.summary.ahead, 2u);
+  EXPECT_EQ(s.summary.behind, 3u);
+}
+
+TEST(RepositoryStatus, DetachedHeadHasNoBranchAndNoCountsButStillDirty) {
+  ClonedRepo repo;
+  commit_file(repo.work(), "local.txt", "1");
+  repo.git("checkout -q --detach HEAD");
+  write_file(repo.work() / "new.txt", "x");
+  auto s = read_repository_status(repo.work_str());
+  EXPECT_EQ(s.branch, std::nullopt);
+  EXPECT_TRUE(s.summary.dirty);
+  EXPECT_EQ(s.summary.ahead, 0u);
+  EXPECT_EQ(s.summary.behind, 0u);
+}
+
+TEST(RepositoryStatus, FreshRepositoryWithoutCommits) {
+  TempDir tmp;
+  git_init(tmp.path());
+  expect_neutral(read_repository_status(tmp.str()));
+  write_file(tmp / "app" / "main.txt", "x");
+  auto s = read_repository_status((tmp / "app").string());
+  EXPECT_EQ(s.branch, std::nullopt);
+  EXPECT_TRUE(s.summary.dirty);
+}
+
+// A repository with projects web, website and api, and a helper that changes one file.
+class SubFolderProjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    git_init(tmp.path());
+    write_file(tmp / ".gitignore", "*.log\nbuild/\n");
+    for (const char* f : {"web/src/app.ts", "website/index.html", "api/main.go", "README.md"}) {
+      write_file(tmp / f, "original\n");
+    }
+    git_commit_all(tmp.path(), "initial");
+  }
+
+  bool dirty(const std::string& project) {
+    auto path = project.empty() ? tmp.path() : tmp / project;
+    return read_repository_status(path.string()).summary.dirty;
+  }
+
+  TempDir tmp;
+};
+
+TEST_F(SubFolderProjects, ChangeCountsOnlyForTheProjectThatHoldsIt) {
+  struct Case {
+    const char* change;  // file modified (or created) in the working tree
+    bool web, website, api, root;
+  };
+  const Case cases[] = {
+      {"api/main.go", false, false, true, true},
+      {"web/src/app.ts", true, false, false, true},
+      {"website/index.html", false, true, false, true},
+      {"web/new/deep/file.txt", true, false, false, true},  // one untracked entry: web/new/
+      {"webx.txt", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    write_file(tmp / c.change, "changed\n");
+    EXPECT_EQ(dirty("web"), c.web);
+    EXPECT_EQ(dirty("website"), c.website);
+    EXPECT_EQ(dirty("api"), c.api);
+    EXPECT_EQ(dirty(""), c.root);
+    sh_ok("git checkout -q -- . && git clean -qfd", tmp.path());
+    EXPECT_FALSE(dirty(""));
+  }
+}
+
+TEST_F(SubFolderProjects, StagedAndDeletedFilesCount) {
+  write_file(tmp / "web" / "staged.ts", "x");
+  sh_ok("git add web/staged.ts", tmp.path());
+  EXPECT_TRUE(dirty("web"));
+  sh_ok("git reset -q && rm -f web/staged.ts && rm api/main.go", tmp.path());
+  EXPECT_FALSE(dirty("web"));
+  EXPECT_TRUE(dirty("api"));
+}
+
+TEST_F(SubFolderProjects, EntryEqualToTheProjectPathCounts) {
+  // A file named exactly "web2" is deleted from the index and a folder of that name takes its
+  // place: the only counting entry is the path "web2" itself.
+  commit_file(tmp.path(), "web2", "file\n");
+  sh_ok("git rm -q web2 && mkdir web2", tmp.path());
+  EXPECT_TRUE(dirty("web2"));
+  EXPECT_FALSE(dirty("web"));
+}
+
+TEST_F(SubFolderProjects, IgnoredFilesLeaveItClean) {
+  write_file(tmp / "web" / "debug.log", "x");
+  write_file(tmp / "web" / "build" / "out.js", "x");
+  EXPECT_FALSE(dirty("web"));
+  EXPECT_FALSE(dirty(""));
+}
+
+TEST_F(SubFolderProjects, ProjectReachedThroughALinkIsResolved) {
+  TempDir links;
+  std::filesystem::create_directory_symlink(tmp / "web", links / "web-link");
+  write_file(tmp / "website" / "index.html", "changed\n");
+  EXPECT_FALSE(read_repository_status((links / "web-link").string()).summary.dirty);
+  write_file(tmp / "web" / "src" / "app.ts", "changed\n");
+  EXPECT_TRUE(read_repository_status((links / "web-link").string()).summary.dirty);
+}
+
+TEST(RepositoryStatus, MergeConflictIsDirty) {
+  TempDir tmp;
+  git_init(tmp.path());
+  commit_file(tmp.path(), "web/a.txt", "base\n");
+  commit_file(tmp.path(), "api/b.txt", "base\n");
+  sh_ok("git checkout -q -b other", tmp.path());
+  commit_file(tmp.path(), "web/a.txt", "theirs\n");
+  sh_ok("git checkout -q main", tmp.path());
+  commit_file(tmp.path(), "web/a.txt", "ours\n");
+  EXPECT_NE(orlesk::testing::sh("git merge -q other", tmp.path()).status, 0);
+  EXPECT_TRUE(read_repository_status((tmp / "web").string()).summary.dirty);
+  EXPECT_TRUE(read_repository_status(tmp.str()).summary.dirty);
+  EXPECT_FALSE(read_repository_status((tmp / "api").string()).summary.dirty);
+}
+
+TEST(DirtyTest, EntryInProjectComparesWholeComponents) {
+  struct Case {
+    const char* entry;
+    const char* relative;  // nullptr: the whole repository counts
+    bool in;
+  };
+  const Case cases[] = {
+      {"web", "web", true},        {"web/", "web", true},         {"web/src/app.ts", "web", true},
+      {"website/x", "web", false}, {"we", "web", false},           {"app2/x", "app", false},
+      {"Web/x", "web", false},     {"services/api/x", "services/api", true},
+      {"services/apix", "services/api", false}, {"anything", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    auto relative = c.relative ? std::optional<std::string>(c.relative) : std::nullopt;
+    EXPECT_EQ(detail::entry_in_project(c.entry, relative), c.in) << c.entry << " in " << (c.relative ? c.relative : "-");
+  }
+}
+
+TEST(StatusCache, GivesTheSameAnswersAsNoCacheFromSeveralThreads) {
+  TempDir tmp;
+  ClonedRepo repo;
+  std::vector<std::string> projects;
+  for (int i = 0; i < 8; ++i) {
+    auto name = "p" + std::to_string(i);
+    write_file(repo.work() / name / "file.txt", "x");
+    projects.push_back((repo.work() / name).string());
+  }
+  projects.push_back(repo.work_str());
+  projects.push_back((tmp / "not-a-repo").string());
+  // A second, clean repository: its answer must not come from the first one's list.
+  git_init(tmp / "other");
+  commit_file(tmp / "other", "p1/file.txt", "x");
+  projects.push_back((tmp / "other" / "p1").string());
+  projects.push_back((tmp / "other").string());
+  repo.git("add -A");
+  repo.git("commit -q -m projects");
+  commit_file(repo.work(), "ahead.txt", "1");
+  // Changes in p1 (modified), p4 (untracked folder) and p6 (staged), none elsewhere.
+  write_file(repo.work() / "p1" / "file.txt", "changed");
+  write_file(repo.work() / "p4" / "new" / "x.txt", "x");
+  write_file(repo.work() / "p6" / "staged.txt", "x");
+  repo.git("add p6/staged.txt");
+
+  std::vector<RepositoryStatus> expected;
+  for (const auto& p : projects) expected.push_back(read_repository_status(p));
+  ASSERT_TRUE(expected[1].summary.dirty);
+  ASSERT_FALSE(expected[2].summary.dirty);
+  ASSERT_EQ(expected[0].summary.ahead, 2u);
+
+  for (int round = 0; round < 3; ++round) {
+    StatusCache cache;
+    std::vector<RepositoryStatus> got(projects.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+      threads.emplace_back([&, i] { got[i] = read_repository_status(projects[i], cache); });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+      SCOPED_TRACE(projects[i]);
+      EXPECT_EQ(got[i].branch, expected[i].branch);
+      EXPECT_EQ(got[i].summary.dirty, expected[i].summary.dirty);
+      EXPECT_EQ(got[i].summary.ahead, expected[i].summary.ahead);
+      EXPECT_EQ(got[i].summary.behind, expected[i].summary.behind);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orlesk::git
