@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "domain/common/result.hpp"
 
@@ -16,6 +17,14 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path);
 // True when `child` equals `parent` or lies below it, compared component by component
 // (both should be canonical).
 bool is_inside(const std::filesystem::path& child, const std::filesystem::path& parent);
+
+// Windows path text (UTF-8) without the extended-length prefix where it can be written
+// without it: "\\?\C:\x" becomes "C:\x" and "\\?\UNC\srv\share\x" becomes
+// "\\srv\share\x", unless the short form would mean something else or could not be
+// opened: longer than MAX_PATH - 1 UTF-16 units, a component ending in a dot or space, a
+// "." or ".." component, a forward slash, or a reserved device name (CON, NUL, COM1 ...).
+// Anything else is returned unchanged. Pure text; used by canonical() on Windows.
+std::string strip_extended_length_prefix(std::string_view path);
 
 // The path as UTF-8 text.
 std::string path_text(const std::filesystem::path& path);

@@ -1,0 +1,29 @@
+// Windows: canonical paths from the final path of an opened handle, written without the
+// extended-length prefix wherever the plain form means the same file.
+#include "platform/paths.hpp"
+
+#include <windows.h>
+
+#include "platform/win32/wide.hpp"
+
+namespace orlesk::platform {
+
+Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
+  // FILE_FLAG_BACKUP_SEMANTICS lets CreateFileW open folders too.
+  HANDLE h = ::CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::last_error(::GetLastError());
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (n >= buffer.size()) {
+    buffer.resize(n + 1);
+    n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  DWORD code = ::GetLastError();
+  ::CloseHandle(h);
+  if (n == 0 || n >= buffer.size()) return win32::last_error(code);
+  buffer.resize(n);
+  return std::filesystem::path(win32::widen(strip_extended_length_prefix(win32::narrow(buffer))));
+}
+
+}  // namespace orlesk::platform

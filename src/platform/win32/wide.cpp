@@ -1,0 +1,31 @@
+// Windows: UTF-8 <-> UTF-16 through MultiByteToWideChar / WideCharToMultiByte.
+#include "platform/win32/wide.hpp"
+
+#include <windows.h>
+
+#include "platform/files.hpp"
+
+namespace orlesk::platform::win32 {
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view utf16) {
+  if (utf16.empty()) return {};
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
+                                nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+Error last_error(unsigned long code) {
+  return make_error(system_error_text(static_cast<int>(code)), static_cast<int>(code));
+}
+
+}  // namespace orlesk::platform::win32
