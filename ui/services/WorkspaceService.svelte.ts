@@ -1,0 +1,362 @@
+// The user's workspaces and the selected one. Every change goes through here and is saved whole.
+//
+// Writes never lose each other's change: an operation that awaits the core (scan, inspection, git
+// read) builds its new list from the list current when its answer arrives, with no await between
+// reading that list and replacing it, and saves run one after another in the order the changes were
+// made, so the last save always holds every change.
+import type { Bridge } from './bridge';
+import type { DialogService } from './DialogService.svelte';
+import type { WorkspaceStoreService } from './WorkspaceStoreService';
+import {
+  cleanRunners,
+  codeWorkspaceName,
+  codeWorkspaceRoot,
+  folderWorkspaceName,
+  mergeProjects,
+  moveItem,
+  normaliseIcon,
+  normalisePath,
+  uniqueId,
+} from './workspaces';
+import {
+  DEFAULT_ICON,
+  type GitSummary,
+  type Project,
+  type ProjectGitInfo,
+  type Runner,
+  type ScanReport,
+  type Workspace,
+  type WorkspaceIcon,
+} from './types';
+import { SAMPLE_ROOT, sampleCodeWorkspaceReport, sampleFolderReport, sampleProject, sampleWorkspaces } from '../preview/samples';
+
+export interface LastScan {
+  workspace: string;
+  report: ScanReport;
+}
+
+export interface GitRefreshItem {
+  projectId: string;
+  branch: string | null;
+}
+
+export interface WorkspaceServiceOptions {
+  bridge: Bridge;
+  host: boolean;
+  store: Pick<WorkspaceStoreService, 'getWorkspaces' | 'saveWorkspaces'>;
+  dialogs: Pick<DialogService, 'open'>;
+  uuid?: () => string;
+  now?: () => Date;
+  /** Preview mode only: the page address, for the "workspaces=none" switch. */
+  search?: string;
+}
+
+/** A failure raised by this service itself (as opposed to a core command's error string). */
+export class WorkspaceError extends Error {}
+
+const CLEAN: GitSummary = { dirty: false, ahead: 0, behind: 0 };
+
+export class WorkspaceService {
+  #workspaces = $state<Workspace[]>([]);
+  #activeId = $state<string | null>(null);
+  #lastScan = $state<LastScan | null>(null);
+  #bridge: Bridge;
+  #host: boolean;
+  #store: WorkspaceServiceOptions['store'];
+  #dialogs: WorkspaceServiceOptions['dialogs'];
+  #uuid: () => string;
+  #now: () => Date;
+  #search: string;
+  #saves: Promise<void> = Promise.resolve();
+
+  constructor(options: WorkspaceServiceOptions) {
+    this.#bridge = options.bridge;
+    this.#host = options.host;
+    this.#store = options.store;
+    this.#dialogs = options.dialogs;
+    this.#uuid = options.uuid ?? (() => crypto.randomUUID());
+    this.#now = options.now ?? (() => new Date());
+    this.#search = options.search ?? '';
+  }
+
+  get workspaces(): Workspace[] {
+    return this.#workspaces;
+  }
+
+  get activeWorkspace(): Workspace | null {
+    return this.#workspaces.find((w) => w.id === this.#activeId) ?? null;
+  }
+
+  get lastScan(): LastScan | null {
+    return this.#lastScan;
+  }
+
+  clearLastScan(): void {
+    this.#lastScan = null;
+  }
+
+  selectWorkspace(workspace: Workspace): void {
+    this.#activeId = workspace.id;
+  }
+
+  // --- commit -------------------------------------------------------------------------------
+
+  /** Replaces the list in memory at once, then saves it after every earlier save. */
+  #commit(next: Workspace[], changedId: string | null): Promise<void> {
+    this.#workspaces = next;
+    if (changedId !== null && (this.#activeId === null || this.#activeId === changedId)) {
+      this.#activeId = next.some((w) => w.id === changedId) ? changedId : null;
+    }
+    if (!this.#host) return Promise.resolve();
+    const save = this.#saves.then(() => this.#store.saveWorkspaces(next));
+    this.#saves = save.catch(() => {});
+    return save;
+  }
+
+  /** Applies `change` to the current record of workspace `id`; nothing when it is gone. */
+  #updateWorkspace(id: string, change: (w: Workspace) => Workspace | null): Promise<void> {
+    const index = this.#workspaces.findIndex((w) => w.id === id);
+    if (index < 0) return Promise.resolve();
+    const updated = change(this.#workspaces[index]);
+    if (!updated) return Promise.resolve();
+    const next = [...this.#workspaces];
+    next[index] = updated;
+    return this.#commit(next, id);
+  }
+
+  #newWorkspace(name: string, rootPath: string, projects: Project[], icon: WorkspaceIcon = DEFAULT_ICON): Workspace {
+    return { id: this.#uuid(), name, rootPath, projects, createdAt: this.#now().toISOString(), icon: normaliseIcon(icon) };
+  }
+
+  async #append(workspace: Workspace): Promise<void> {
+    this.#activeId = workspace.id;
+    await this.#commit([...this.#workspaces, workspace], workspace.id);
+  }
+
+  // --- load ---------------------------------------------------------------------------------
+
+  async loadInitialWorkspaces(): Promise<void> {
+    if (!this.#host) {
+      const none = new URLSearchParams(this.#search).get('workspaces') === 'none';
+      const list = none ? [] : sampleWorkspaces().map((w) => ({ ...w, icon: normaliseIcon(w.icon) }));
+      this.#workspaces = list;
+      this.#activeId = list[0]?.id ?? null;
+      return;
+    }
+    let stored: Workspace[];
+    try {
+      stored = await this.#store.getWorkspaces();
+    } catch (error) {
+      console.error(error);
+      this.#workspaces = [];
+      this.#activeId = null;
+      return;
+    }
+    const list = await Promise.all(
+      stored.map(async (w) => ({
+        ...w,
+        icon: normaliseIcon(w.icon),
+        projects: await Promise.all((w.projects ?? []).map((p) => this.#withGit(p))),
+      })),
+    );
+    this.#workspaces = list;
+    this.#activeId = list[0]?.id ?? null;
+  }
+
+  async #withGit(project: Project): Promise<Project> {
+    try {
+      const info = await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: project.path });
+      const next: Project = { ...project, git: info.status };
+      if (info.branch === null || info.branch === undefined) delete next.git_branch;
+      else next.git_branch = info.branch;
+      return next;
+    } catch {
+      return project;
+    }
+  }
+
+  // --- create -------------------------------------------------------------------------------
+
+  async createWorkspaceFromFolder(): Promise<void> {
+    let path: string | null;
+    let report: ScanReport;
+    if (this.#host) {
+      path = await this.#dialogs.open({ directory: true, multiple: false, title: 'Choose a folder of projects' });
+      if (typeof path !== 'string') return;
+      report = await this.#bridge.invoke<ScanReport>('scan_folder', { path });
+    } else {
+      path = SAMPLE_ROOT;
+      report = sampleFolderReport();
+    }
+    const name = folderWorkspaceName(path);
+    await this.#append(this.#newWorkspace(name, path, report.projects));
+    this.#lastScan = { workspace: name, report };
+  }
+
+  async createWorkspaceFromCodeWorkspace(): Promise<void> {
+    let path: string | null;
+    let report: ScanReport;
+    if (this.#host) {
+      path = await this.#dialogs.open({
+        directory: false,
+        multiple: false,
+        title: 'Choose a VS Code workspace file',
+        filters: [{ name: 'VS Code workspace', extensions: ['code-workspace'] }],
+      });
+      if (typeof path !== 'string') return;
+      report = await this.#bridge.invoke<ScanReport>('import_code_workspace', { path });
+    } else {
+      path = `${SAMPLE_ROOT}/team.code-workspace`;
+      report = sampleCodeWorkspaceReport();
+    }
+    const name = codeWorkspaceName(path);
+    const workspace: Workspace = {
+      ...this.#newWorkspace(name, codeWorkspaceRoot(path), report.projects),
+      source: { kind: 'code-workspace', path },
+    };
+    await this.#append(workspace);
+    this.#lastScan = { workspace: name, report };
+  }
+
+  async createEmptyWorkspace(name: string, icon: WorkspaceIcon = DEFAULT_ICON): Promise<void> {
+    const trimmed = name.trim();
+    if (!trimmed) return;
+    await this.#append(this.#newWorkspace(trimmed, '', [], icon));
+  }
+
+  // --- projects -----------------------------------------------------------------------------
+
+  async rescanWorkspace(id: string): Promise<number> {
+    const workspace = this.#workspaces.find((w) => w.id === id);
+    if (!workspace) return 0;
+    const root = workspace.rootPath.trim();
+    if (!root && !workspace.source) throw new WorkspaceError('This workspace has no folder');
+    let scanned: Project[];
+    if (!this.#host) {
+      scanned = sampleWorkspaces().find((w) => w.id === id)?.projects ?? [];
+    } else if (workspace.source?.kind === 'code-workspace') {
+      scanned = (await this.#bridge.invoke<ScanReport>('import_code_workspace', { path: workspace.source.path })).projects;
+    } else {
+      scanned = (await this.#bridge.invoke<ScanReport>('scan_folder', { path: root })).projects;
+    }
+    // Merge into the projects as they are now, not as they were before the scan.
+    let added = 0;
+    await this.#updateWorkspace(id, (current) => {
+      const known = new Set(current.projects.map((p) => normalisePath(p.path)));
+      const merged = mergeProjects(current.projects, scanned);
+      added = merged.filter((p) => !known.has(normalisePath(p.path))).length;
+      return { ...current, projects: merged };
+    });
+    return added;
+  }
+
+  async pickFolder(title: string): Promise<string | null> {
+    if (!this.#host) return null;
+    const path = await this.#dialogs.open({ directory: true, multiple: false, title });
+    return typeof path === 'string' ? path : null;
+  }
+
+  async addProject(workspaceId: string, folder: string): Promise<void> {
+    const path = normalisePath(folder.trim());
+    if (!path) throw new WorkspaceError('Choose a project folder');
+    const alreadyThere = () => {
+      const w = this.#workspaces.find((x) => x.id === workspaceId);
+      if (w && w.projects.some((p) => p.path === path)) throw new WorkspaceError('This folder is already in the workspace');
+      return !w;
+    };
+    if (alreadyThere()) return;
+    let project: Project;
+    if (this.#host) {
+      project = await this.#bridge.invoke<Project>('inspect_project', { path });
+    } else {
+      const name = path.split(/[\\/]/).pop() || 'project';
+      project = { ...sampleProject(name, 'Node', 'npm run dev'), path };
+    }
+    // The same folder may have been added while the core inspected it.
+    if (alreadyThere()) return;
+    await this.#updateWorkspace(workspaceId, (current) => {
+      const ids = new Set(current.projects.map((p) => p.id));
+      const added = { ...project, path: normalisePath(project.path), id: uniqueId(project.id, ids) };
+      return { ...current, projects: [...current.projects, added] };
+    });
+  }
+
+  removeProject(workspaceId: string, projectId: string): Promise<void> {
+    return this.#updateWorkspace(workspaceId, (w) =>
+      w.projects.some((p) => p.id === projectId) ? { ...w, projects: w.projects.filter((p) => p.id !== projectId) } : null,
+    );
+  }
+
+  reorderProjects(workspaceId: string, movedId: string, targetId: string): Promise<void> {
+    return this.#updateWorkspace(workspaceId, (w) => {
+      const projects = moveItem(w.projects, (p) => p.id, movedId, targetId);
+      return projects ? { ...w, projects } : null;
+    });
+  }
+
+  updateProjectRunners(workspaceId: string, projectId: string, runners: Runner[]): Promise<void> {
+    return this.#updateWorkspace(workspaceId, (w) => {
+      if (!w.projects.some((p) => p.id === projectId)) return null;
+      const kept = cleanRunners(runners);
+      return {
+        ...w,
+        projects: w.projects.map((p) =>
+          p.id === projectId ? { ...p, default_command: kept[0]?.command ?? p.default_command, runners: kept } : p,
+        ),
+      };
+    });
+  }
+
+  async refreshProjectsGit(workspaceId: string, items: GitRefreshItem[]): Promise<void> {
+    if (items.length === 0) return;
+    const workspace = this.#workspaces.find((w) => w.id === workspaceId);
+    if (!workspace) return;
+    const answers = new Map<string, ProjectGitInfo | null>();
+    await Promise.all(
+      items.map(async (item) => {
+        const project = workspace.projects.find((p) => p.id === item.projectId);
+        if (!project || !this.#host) return;
+        try {
+          answers.set(item.projectId, await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: project.path }));
+        } catch {
+          answers.set(item.projectId, null);
+        }
+      }),
+    );
+    // Expected values and answers are applied to the projects as they are now.
+    await this.#updateWorkspace(workspaceId, (current) => ({
+      ...current,
+      projects: current.projects.map((p) => {
+        const item = items.find((i) => i.projectId === p.id);
+        if (!item) return p;
+        let branch: string | null | undefined = item.branch ?? p.git_branch;
+        let git: GitSummary = item.branch !== null ? { ...CLEAN } : (p.git ?? { ...CLEAN });
+        const answer = answers.get(p.id);
+        if (answer && answer.branch) {
+          branch = answer.branch;
+          git = answer.status;
+        }
+        const next: Project = { ...p, git };
+        if (branch === null || branch === undefined) delete next.git_branch;
+        else next.git_branch = branch;
+        return next;
+      }),
+    }));
+  }
+
+  // --- workspaces ---------------------------------------------------------------------------
+
+  updateWorkspace(id: string, name: string, icon: WorkspaceIcon): Promise<void> {
+    return this.#updateWorkspace(id, (w) => ({ ...w, name, icon: normaliseIcon(icon) }));
+  }
+
+  async deleteWorkspace(id: string): Promise<void> {
+    const index = this.#workspaces.findIndex((w) => w.id === id);
+    if (index < 0) return;
+    const removed = this.#workspaces[index];
+    const next = this.#workspaces.filter((w) => w.id !== id);
+    if (this.#activeId === id) this.#activeId = (next[index] ?? next[next.length - 1])?.id ?? null;
+    if (this.#lastScan?.workspace === removed.name) this.#lastScan = null;
+    await this.#commit(next, null);
+  }
+}

@@ -1,0 +1,178 @@
+// WorkspaceService against a scripted core: creation, load, add, delete and interleaved writes.
+import { describe, expect, it } from 'vitest';
+import { WorkspaceService } from './WorkspaceService.svelte';
+import { MemoryStore, ScriptedBridge, flush } from './testing';
+import { sampleProject } from '../preview/samples';
+import type { Project, ScanReport, Workspace } from './types';
+
+const proj = (name: string, extra: Partial<Project> = {}): Project => ({ ...sampleProject(name, 'Node', 'npm run dev', { root: '/w' }), ...extra });
+const report = (...projects: Project[]): ScanReport => ({ projects, skipped: [], root_is_project: false });
+
+function setup(options: { stored?: Workspace[] | null; dialog?: () => Promise<string | null>; auto?: (cmd: string, args: any) => unknown } = {}) {
+  const core = new ScriptedBridge(options.auto);
+  const store = new MemoryStore(options.stored ?? null);
+  let n = 0;
+  const service = new WorkspaceService({
+    bridge: core,
+    host: true,
+    store,
+    dialogs: { open: options.dialog ?? (async () => '/w') },
+    uuid: () => `uuid-${++n}`,
+    now: () => new Date('2024-03-18T12:00:00.000Z'),
+  });
+  return { core, store, service };
+}
+
+const workspace = (id: string, projects: Project[] = [], extra: Partial<Workspace> = {}): Workspace => ({
+  id, name: id, rootPath: '/w', projects, createdAt: '2024-01-01T00:00:00.000Z', icon: { kind: 'lucide', name: 'box' }, ...extra,
+});
+
+describe('WorkspaceService', () => {
+  it('creates a workspace from a scanned folder, saves it and sets the last scan', async () => {
+    const { core, store, service } = setup({ dialog: async () => '/home/me/src/' });
+    const done = service.createWorkspaceFromFolder();
+    await flush();
+    expect(core.calls[0]).toMatchObject({ cmd: 'scan_folder', args: { path: '/home/me/src/' } });
+    const r = report(proj('api'), proj('web'));
+    core.answer('scan_folder', r);
+    await done;
+    expect(service.workspaces).toHaveLength(1);
+    expect(service.activeWorkspace).toMatchObject({
+      id: 'uuid-1', name: 'New workspace', rootPath: '/home/me/src/', createdAt: '2024-03-18T12:00:00.000Z',
+      icon: { kind: 'lucide', name: 'folder-kanban' },
+    });
+    expect(service.lastScan).toEqual({ workspace: 'New workspace', report: r });
+    expect(store.stored).toHaveLength(1);
+  });
+
+  it('does nothing for a cancelled dialog and keeps the list when the scan fails', async () => {
+    const cancelled = setup({ dialog: async () => null });
+    await cancelled.service.createWorkspaceFromFolder();
+    expect(cancelled.core.log).toEqual([]);
+    const failing = setup({ auto: () => { throw 'Choose a folder'; } });
+    await expect(failing.service.createWorkspaceFromFolder()).rejects.toBe('Choose a folder');
+    expect(failing.service.workspaces).toEqual([]);
+    expect(failing.store.saved).toEqual([]);
+  });
+
+  it('loads with icons normalised and git refreshed, without saving', async () => {
+    const stored = [
+      workspace('a', [proj('api', { git_branch: 'old' }), proj('web', { git_branch: 'keep' })], { icon: { kind: 'lucide', name: 'Rocket' } }),
+      workspace('b'),
+    ];
+    const { service, store } = setup({
+      stored,
+      auto: (cmd, args) => {
+        if (cmd !== 'read_project_git') return undefined;
+        if (args.path === '/w/web') throw 'not a repository';
+        return { branch: null, status: { dirty: true, ahead: 1, behind: 0 } };
+      },
+    });
+    await service.loadInitialWorkspaces();
+    const [a] = service.workspaces;
+    expect(a.icon).toEqual({ kind: 'lucide', name: 'folder-kanban' });
+    expect(a.projects[0].git).toEqual({ dirty: true, ahead: 1, behind: 0 });
+    expect('git_branch' in a.projects[0]).toBe(false);
+    expect(a.projects[1].git_branch).toBe('keep');
+    expect(service.activeWorkspace?.id).toBe('a');
+    expect(store.saved).toEqual([]);
+  });
+
+  it('starts empty when the store cannot be read', async () => {
+    const { service, store } = setup({ stored: [workspace('a')] });
+    store.failRead = true;
+    const quiet = console.error;
+    console.error = () => {};
+    await service.loadInitialWorkspaces();
+    console.error = quiet;
+    expect([service.workspaces, service.activeWorkspace]).toEqual([[], null]);
+  });
+
+  it('adds projects with exact duplicate checks and unique ids', async () => {
+    const { service } = setup({
+      stored: [workspace('a', [proj('api', { path: 'D:\\work\\api' })])],
+      auto: (cmd, args) => {
+        if (cmd === 'read_project_git') throw 'no repository';
+        return cmd === 'inspect_project' ? proj('api', { path: args.path }) : undefined;
+      },
+    });
+    await service.loadInitialWorkspaces();
+    await expect(service.addProject('a', '   ')).rejects.toThrow('Choose a project folder');
+    await expect(service.addProject('a', 'D:\\work\\api\\')).rejects.toThrow('This folder is already in the workspace');
+    await service.addProject('a', 'd:\\work\\api');
+    await service.addProject('a', '/x/api/');
+    expect(service.workspaces[0].projects.map((p) => [p.id, p.path])).toEqual([
+      ['api', 'D:\\work\\api'], ['api-2', 'd:\\work\\api'], ['api-3', '/x/api'],
+    ]);
+    await service.addProject('missing', '/y');
+  });
+
+  it('deleting the active workspace activates the one now at its place, or the last', async () => {
+    const { service } = setup({ stored: [workspace('a'), workspace('b'), workspace('c')] });
+    await service.loadInitialWorkspaces();
+    service.selectWorkspace(service.workspaces[1]);
+    await service.deleteWorkspace('b');
+    expect(service.activeWorkspace?.id).toBe('c');
+    await service.deleteWorkspace('c');
+    expect(service.activeWorkspace?.id).toBe('a');
+    await service.deleteWorkspace('a');
+    expect(service.activeWorkspace).toBeNull();
+  });
+
+  it('an empty workspace needs a name; runners are cleaned and lead the default command', async () => {
+    const { service } = setup();
+    await service.createEmptyWorkspace('   ');
+    expect(service.workspaces).toEqual([]);
+    await service.createEmptyWorkspace('  Side  ', { kind: 'lucide', name: 'Bad Name' });
+    const ws = service.activeWorkspace!;
+    expect(ws).toMatchObject({ name: 'Side', rootPath: '', icon: { kind: 'lucide', name: 'folder-kanban' } });
+    await expect(service.rescanWorkspace(ws.id)).rejects.toThrow('This workspace has no folder');
+  });
+
+  describe('interleaved writes keep both changes', () => {
+    async function loaded() {
+      const s = setup({ stored: [workspace('a', [proj('api', { git_branch: 'main' })])] });
+      s.core.auto = (cmd) => (cmd === 'read_project_git' ? { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } } : undefined);
+      await s.service.loadInitialWorkspaces();
+      s.core.auto = () => undefined;
+      return s;
+    }
+    const switched = { branch: 'feature', status: { dirty: false, ahead: 0, behind: 0 } };
+
+    it('a git refresh that ends while a rescan is scanning', async () => {
+      const { core, store, service } = await loaded();
+      const rescan = service.rescanWorkspace('a');
+      const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
+      await flush();
+      core.answer('read_project_git', switched);
+      await refresh;
+      core.answer('scan_folder', report(proj('api', { git_branch: 'feature' }), proj('fresh')));
+      expect(await rescan).toBe(1);
+      const final = store.stored![0].projects;
+      expect(final.map((p) => [p.id, p.git_branch])).toEqual([['api', 'feature'], ['fresh', 'main']]);
+    });
+
+    it('a rescan that ends while a git refresh is reading', async () => {
+      const { core, store, service } = await loaded();
+      const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
+      const rescan = service.rescanWorkspace('a');
+      await flush();
+      core.answer('scan_folder', report(proj('api'), proj('fresh')));
+      expect(await rescan).toBe(1);
+      core.answer('read_project_git', switched);
+      await refresh;
+      const final = store.stored![0].projects;
+      expect(final.map((p) => [p.id, p.git_branch])).toEqual([['api', 'feature'], ['fresh', 'main']]);
+      expect(service.workspaces[0].projects).toHaveLength(2);
+    });
+
+    it('a rename made while a rescan is scanning survives the rescan', async () => {
+      const { core, store, service } = await loaded();
+      const rescan = service.rescanWorkspace('a');
+      await service.updateWorkspace('a', 'Renamed', { kind: 'lucide', name: 'zap' });
+      core.answer('scan_folder', report(proj('api')));
+      await rescan;
+      expect(store.stored![0]).toMatchObject({ name: 'Renamed', icon: { name: 'zap' } });
+    });
+  });
+});
