@@ -1,0 +1,37 @@
+// Capped output with absolute positions.
+import { describe, expect, it } from 'vitest';
+import { OutputBuffer } from './OutputBuffer';
+
+describe('OutputBuffer', () => {
+  it('appends chunks and reads from any absolute position', () => {
+    const b = new OutputBuffer(100);
+    b.append('hello ');
+    b.append('');
+    b.append('world');
+    expect(b.text()).toBe('hello world');
+    expect(b.read(3)).toEqual({ from: 3, text: 'lo world', end: 11 });
+    expect(b.read(11)).toEqual({ from: 11, text: '', end: 11 });
+    expect(b.read(50).text).toBe('');
+  });
+
+  it('drops the oldest text beyond the cap, also inside a chunk, and keeps positions absolute', () => {
+    const b = new OutputBuffer(10);
+    b.append('abcdef');
+    b.append('ghijkl'); // 12 chars: "ab" dropped
+    expect([b.start, b.end, b.text()]).toEqual([2, 12, 'cdefghijkl']);
+    // A view that had written up to position 8 resumes at 8.
+    expect(b.read(8).text).toBe('ijkl');
+    // A view that fell behind the cap gets what is left and learns where it starts.
+    expect(b.read(0)).toEqual({ from: 2, text: 'cdefghijkl', end: 12 });
+    b.append('x'.repeat(25));
+    expect([b.start, b.end, b.text()]).toEqual([27, 37, 'x'.repeat(10)]);
+  });
+
+  it('keeps many small appends cheap and bounded', () => {
+    const b = new OutputBuffer(1000);
+    for (let i = 0; i < 200_000; i++) b.append('0123456789');
+    expect(b.length).toBe(1000);
+    expect(b.end).toBe(2_000_000);
+    expect(b.read(b.end - 5).text).toBe('56789');
+  });
+});
