@@ -2,6 +2,8 @@
 #include "adapters/commands/families.hpp"
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/repository_status.hpp"
+#include "infrastructure/git/switch_outcome.hpp"
+#include "infrastructure/git/switch_preview.hpp"
 
 namespace orlesk::commands {
 
@@ -22,13 +24,15 @@ void register_git_commands(CommandTable& table) {
     auto path = args.string("path");
     auto branch = args.string("branch");
     auto fetch = args.boolean("fetch");
-    return not_available("plan_branch_switch");
+    return Json(git::plan_repository(path, branch, fetch));
   }};
   table["switch_branch"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");
     auto branch = args.string("branch");
     auto base = args.optional_string("base");
-    return not_available("switch_branch");
+    Json result;
+    git::to_json(result, git::switch_branch(path, branch, base));
+    return result;
   }};
 }
 
