@@ -1,0 +1,30 @@
+// Small text helpers shared by the discovery rules: trimming, line splitting, UTF-8 checks
+// and the strict 16-bit port number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlesk::discovery_rules {
+
+bool is_space(char c);
+std::string_view trim(std::string_view text);
+bool starts_with(std::string_view text, std::string_view prefix);
+
+// Lines split at line feeds, each without a trailing carriage return.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// ASCII letters lower-cased, every other byte kept.
+std::string ascii_lower(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+// `bytes` decoded as UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// A 16-bit unsigned decimal number: an optional "+", then only ASCII digits.
+std::optional<std::uint16_t> parse_port_number(std::string_view text);
+
+}  // namespace orlesk::discovery_rules
