@@ -39,8 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool long_mark = false;
   for (std::size_t at = stream.find("\x1b]133;"); at != std::string_view::npos;
        at = stream.find("\x1b]133;", at + 1)) {
-    std::size_t end = stream.find_first_of("\x07\x1b", at + 6);
-    if (end == std::string_view::npos || end - at >= 57) long_mark = true;
+    std::size_t end = at + 6;
+    while (end < stream.size() && stream[end] != '\x07' &&
+           !(stream[end] == '\x1b' && end + 1 < stream.size() && stream[end + 1] == '\\')) {
+      ++end;
+    }
+    if (end - at >= 57) long_mark = true;
   }
   if (!long_mark && (text != all.output || marks != all.marks || pieces.pending() != whole.pending())) std::abort();
 
