@@ -1,0 +1,135 @@
+// Lines, trimming, key shapes and value quoting shared by the environment-file formats.
+#include "domain/env_text/value_text.hpp"
+
+namespace orlesk::env_text {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_space(text[begin])) ++begin;
+  while (end > begin && is_space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) { return trim(text).empty(); }
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    std::size_t end = lf;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines.emplace_back(text.substr(start, end - start));
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool needs_escape_quotes(std::string_view value) {
+  return value.empty() || is_space(value.front()) || is_space(value.back());
+}
+
+std::string double_quoted(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+bool is_identifier(std::string_view text) {
+  if (text.empty() || !(is_ascii_letter(text[0]) || text[0] == '_')) return false;
+  for (char c : text) {
+    if (!(is_ascii_letter(c) || is_digit(c) || c == '_')) return false;
+  }
+  return true;
+}
+
+bool is_dotted_identifier(std::string_view text) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = text.find('.', start);
+    if (!is_identifier(text.substr(start, dot == std::string_view::npos ? dot : dot - start))) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+std::string unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      char next = text[i + 1];
+      if (next == '\\' || next == '"' || next == '\'') {
+        out += next;
+        ++i;
+        continue;
+      }
+      if (next == 'n') {
+        out += '\n';
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string unquote_value(std::string_view text) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+    return unescape(text.substr(1, text.size() - 2));
+  }
+  std::size_t comment = text.find(" #");
+  if (comment != std::string_view::npos) text = text.substr(0, comment);
+  return std::string(trim(text));
+}
+
+// Besides the characters the formats give a meaning to, a value that begins or ends with
+// white space goes in quotes: bare, the reader's trimming would cut that white space off.
+std::string quote_line_value(std::string_view value) {
+  if (needs_escape_quotes(value) || value.find_first_of(" \"#'=") != std::string_view::npos) {
+    return double_quoted(value);
+  }
+  return std::string(value);
+}
+
+// As above; and the bare values ">" and "|" would read back as the start of a nested block.
+std::string quote_yaml_value(std::string_view value) {
+  if (needs_escape_quotes(value) || value.find_first_of("#'\":") != std::string_view::npos || value == ">" ||
+      value == "|") {
+    return double_quoted(value);
+  }
+  return std::string(value);
+}
+
+}  // namespace orlesk::env_text

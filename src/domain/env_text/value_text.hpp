@@ -1,0 +1,43 @@
+// Text pieces shared by the environment-file formats: lines, trimming, key shapes, and the
+// quoting and unquoting of values.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlesk::env_text {
+
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+bool is_space(char c);
+std::string_view trim(std::string_view text);
+// True when the text is empty or holds only white space.
+bool is_blank(std::string_view text);
+
+// Splits at each line feed; a carriage return right before it is dropped, and a final line
+// feed starts no further line. An empty text has no lines.
+std::vector<std::string> split_lines(std::string_view text);
+// Joins with line feeds and ends the text with one; no lines give the empty text.
+std::string join_lines(const std::vector<std::string>& lines);
+
+// ASCII letter or "_" first, then ASCII letters, digits or "_".
+bool is_identifier(std::string_view text);
+// Identifiers separated by single dots (server.port).
+bool is_dotted_identifier(std::string_view text);
+
+// Removes escapes in one left-to-right pass: \\ → \, \n → line feed, \" → ", \' → ';
+// any other backslash stays as it is. One pass, so the escapes that quote_value adds
+// always come off again exactly.
+std::string unescape(std::string_view text);
+
+// Reads a trimmed value text: a quoted text loses its quotes and escapes; otherwise an
+// inline comment (a space followed by "#") is cut off and the rest trimmed.
+std::string unquote_value(std::string_view text);
+
+// The value as dotenv and properties files write it: bare, or in double quotes with
+// backslashes doubled and double quotes escaped.
+std::string quote_line_value(std::string_view value);
+// The value as YAML files write it (same escaping, different rule for going bare).
+std::string quote_yaml_value(std::string_view value);
+
+}  // namespace orlesk::env_text
