@@ -1,4 +1,5 @@
-import { defineConfig } from 'vite';
+// Builds the front end into dist/ (embedded by the core) and runs the unit tests beside the sources.
+import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 export default defineConfig({

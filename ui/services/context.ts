@@ -4,6 +4,12 @@ import { bridge, isHostMode, type Bridge } from './bridge';
 import { ErrorLog, installErrorHandler } from './ErrorLog.svelte';
 import { ThemeService } from './ThemeService.svelte';
 import { EditorService } from './EditorService.svelte';
+import { PortLeaseService } from './PortLeaseService.svelte';
+import { DialogService } from './DialogService.svelte';
+import { WorkspaceStoreService } from './WorkspaceStoreService';
+import { WorkspaceService } from './WorkspaceService.svelte';
+import { PtyService } from './PtyService.svelte';
+import { installWindowOpener } from './windowOpener';
 
 export interface Services {
   host: boolean;
@@ -11,18 +17,30 @@ export interface Services {
   errors: ErrorLog;
   theme: ThemeService;
   editor: EditorService;
+  ports: PortLeaseService;
+  dialogs: DialogService;
+  workspaces: WorkspaceService;
+  pty: PtyService;
 }
 
 export function createServices(): Services {
   const errors = new ErrorLog();
   installErrorHandler(errors);
+  const host = isHostMode();
   const b = bridge();
+  const ports = new PortLeaseService(b, host);
+  const dialogs = new DialogService(b, host);
+  if (host) installWindowOpener(b);
   return {
-    host: isHostMode(),
+    host,
     bridge: b,
     errors,
     theme: new ThemeService(),
     editor: new EditorService(),
+    ports,
+    dialogs,
+    workspaces: new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search }),
+    pty: new PtyService({ bridge: b, host, ports, errors }),
   };
 }
 

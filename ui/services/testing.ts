@@ -84,8 +84,9 @@ export class MemoryStore {
   }
 
   async saveWorkspaces(list: Workspace[]): Promise<void> {
-    this.stored = JSON.parse(JSON.stringify(list));
-    this.saved.push(this.stored);
+    const copy: Workspace[] = JSON.parse(JSON.stringify(list));
+    this.stored = copy;
+    this.saved.push(copy);
   }
 }
 
