@@ -1,0 +1,95 @@
+// Pty: one pseudo-terminal pair (forkpty-style on POSIX, a ConPTY pseudo console on Windows)
+// with exactly what a terminal session needs: spawn a command on its child side, clone a
+// reader of its output, take the writer of its input, resize it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/common/result.hpp"
+#include "platform/file_handle.hpp"
+
+namespace orlesk::platform {
+
+// A command to start on the child side of a pseudo terminal.
+struct PtyCommand {
+  std::string program;  // looked up on PATH when it holds no path separator
+  std::vector<std::string> args;
+  std::filesystem::path cwd;  // empty: this process's working directory
+  // Added to (or replacing, by name) the base environment.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Windows only: the whole command line, used as it is instead of quoting `args`.
+  std::optional<std::string> raw_command_line;
+};
+
+// The interactive shell of a terminal session in `folder`, with TERM=xterm-256color added.
+// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it.
+// Windows: cmd.exe /K with `cd /d` to the folder, the folder quoted so that no character of
+// its name can run as a command, and the folder as the working directory as well.
+PtyCommand session_shell_command(const std::string& folder);
+
+// The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
+// the process.
+class PtyChild {
+ public:
+  PtyChild() = default;
+  PtyChild(PtyChild&& other) noexcept;
+  PtyChild& operator=(PtyChild&& other) noexcept;
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+  ~PtyChild();
+
+  int id() const noexcept { return pid_; }
+  // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
+  Result<int> wait();
+
+ private:
+  friend class Pty;
+  int pid_ = -1;
+  NativeHandle process_handle_{};  // Windows: the process HANDLE
+};
+
+class Pty {
+ public:
+  // Opens a pair of `rows` x `cols` cells (pixel sizes 0). The error text is the system's.
+  static Result<Pty> open(std::uint16_t rows, std::uint16_t cols);
+
+  Pty() = default;
+  Pty(Pty&& other) noexcept;
+  Pty& operator=(Pty&& other) noexcept;
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  // Closes the master side (on Windows the pseudo console, which ends its processes).
+  ~Pty();
+
+  // Starts `command` with the child side as its controlling terminal and standard streams,
+  // then closes the child side here. A command that cannot start (missing program, folder
+  // that cannot be entered) is an error with the system's text; on POSIX the failure is
+  // carried back from the child.
+  Result<PtyChild> spawn(const PtyCommand& command);
+  // A second handle on the output; reads block until output arrives, and answer 0 bytes
+  // once every process on the child side has closed it.
+  Result<FileHandle> clone_reader();
+  // The input; can be taken once.
+  Result<FileHandle> take_writer();
+  Status resize(std::uint16_t rows, std::uint16_t cols);
+
+ private:
+#ifdef _WIN32
+  void* console_ = nullptr;  // HPCON
+  FileHandle input_write_;   // ours: keyboard input
+  FileHandle output_read_;   // ours: the console's output
+  FileHandle input_read_;    // the console's side, closed after spawn
+  FileHandle output_write_;  // the console's side, closed after spawn
+#else
+  FileHandle master_;
+  FileHandle slave_;  // closed after spawn
+  bool writer_taken_ = false;
+#endif
+};
+
+}  // namespace orlesk::platform

@@ -1,0 +1,202 @@
+// Windows: Pty over a ConPTY pseudo console. The console's functions are looked up at run
+// time so that a system without them gets a clear error instead of failing to load.
+#include "platform/pty.hpp"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/command_line.hpp"
+#include "platform/win32/registry_environment.hpp"
+#include "platform/win32/spawn_support.hpp"
+#include "platform/win32/wide.hpp"
+
+namespace orlesk::platform {
+
+namespace {
+
+using win32::last_error;
+
+constexpr const char* kNoConpty =
+    "this system does not support conpty.  Windows 10 October 2018 or newer is required";
+
+using CreatePseudoConsoleFn = HRESULT(WINAPI*)(COORD, HANDLE, HANDLE, DWORD, HPCON*);
+using ResizePseudoConsoleFn = HRESULT(WINAPI*)(HPCON, COORD);
+using ClosePseudoConsoleFn = void(WINAPI*)(HPCON);
+
+struct ConptyApi {
+  CreatePseudoConsoleFn create = nullptr;
+  ResizePseudoConsoleFn resize = nullptr;
+  ClosePseudoConsoleFn close = nullptr;
+  bool available() const { return create && resize && close; }
+};
+
+const ConptyApi& conpty() {
+  static const ConptyApi api = [] {
+    ConptyApi a;
+    if (HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll")) {
+      a.create = reinterpret_cast<CreatePseudoConsoleFn>(
+          reinterpret_cast<void*>(::GetProcAddress(kernel, "CreatePseudoConsole")));
+      a.resize = reinterpret_cast<ResizePseudoConsoleFn>(
+          reinterpret_cast<void*>(::GetProcAddress(kernel, "ResizePseudoConsole")));
+      a.close = reinterpret_cast<ClosePseudoConsoleFn>(
+          reinterpret_cast<void*>(::GetProcAddress(kernel, "ClosePseudoConsole")));
+    }
+    return a;
+  }();
+  return api;
+}
+
+Error hresult_error(HRESULT hr) {
+  // Most failures are Win32 errors wrapped as HRESULT; FormatMessage knows both forms.
+  DWORD code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<DWORD>(hr);
+  return last_error(code);
+}
+
+COORD size_of(std::uint16_t rows, std::uint16_t cols) {
+  // COORD holds SHORTs; larger values are clamped rather than wrapped to negatives.
+  auto clamp = [](std::uint16_t v) { return static_cast<SHORT>(v > 0x7fff ? 0x7fff : v); };
+  return COORD{clamp(cols), clamp(rows)};
+}
+
+}  // namespace
+
+PtyCommand session_shell_command(const std::string& folder) {
+  PtyCommand command;
+  command.program = "cmd.exe";
+  command.args = {"/K", "cd /d " + folder};
+  command.raw_command_line = cmd_enter_folder_command_line(folder);
+  command.cwd = std::filesystem::path(win32::widen(folder));
+  command.env = {{"TERM", "xterm-256color"}};
+  return command;
+}
+
+PtyChild::PtyChild(PtyChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), process_handle_(std::exchange(other.process_handle_, nullptr)) {}
+
+PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
+  if (this != &other) {
+    if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
+    pid_ = std::exchange(other.pid_, -1);
+    process_handle_ = std::exchange(other.process_handle_, nullptr);
+  }
+  return *this;
+}
+
+PtyChild::~PtyChild() {
+  if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
+}
+
+Result<int> PtyChild::wait() {
+  if (process_handle_ == nullptr) return make_error("No process was started");
+  if (::WaitForSingleObject(process_handle_, INFINITE) != WAIT_OBJECT_0) return last_error(::GetLastError());
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process_handle_, &code)) return last_error(::GetLastError());
+  return static_cast<int>(code);
+}
+
+Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
+  const ConptyApi& api = conpty();
+  if (!api.available()) return make_error(kNoConpty);
+  HANDLE in_read = nullptr;
+  HANDLE in_write = nullptr;
+  HANDLE out_read = nullptr;
+  HANDLE out_write = nullptr;
+  if (!::CreatePipe(&in_read, &in_write, nullptr, 0)) return last_error(::GetLastError());
+  Pty pty;
+  pty.input_read_ = FileHandle(in_read);
+  pty.input_write_ = FileHandle(in_write);
+  if (!::CreatePipe(&out_read, &out_write, nullptr, 0)) return last_error(::GetLastError());
+  pty.output_read_ = FileHandle(out_read);
+  pty.output_write_ = FileHandle(out_write);
+  HPCON console = nullptr;
+  HRESULT hr = api.create(size_of(rows, cols), in_read, out_write, 0, &console);
+  if (FAILED(hr)) return hresult_error(hr);
+  pty.console_ = console;
+  return pty;
+}
+
+Pty::Pty(Pty&& other) noexcept
+    : console_(std::exchange(other.console_, nullptr)),
+      input_write_(std::move(other.input_write_)),
+      output_read_(std::move(other.output_read_)),
+      input_read_(std::move(other.input_read_)),
+      output_write_(std::move(other.output_write_)) {}
+
+Pty& Pty::operator=(Pty&& other) noexcept {
+  if (this != &other) {
+    if (console_ != nullptr) conpty().close(static_cast<HPCON>(console_));
+    console_ = std::exchange(other.console_, nullptr);
+    input_write_ = std::move(other.input_write_);
+    output_read_ = std::move(other.output_read_);
+    input_read_ = std::move(other.input_read_);
+    output_write_ = std::move(other.output_write_);
+  }
+  return *this;
+}
+
+Pty::~Pty() {
+  if (console_ != nullptr) conpty().close(static_cast<HPCON>(console_));
+}
+
+Result<PtyChild> Pty::spawn(const PtyCommand& command) {
+  auto program = win32::find_program(command.program);
+  if (!program) return std::move(program).error();
+  std::wstring command_line = win32::widen(command.raw_command_line
+                                               ? *command.raw_command_line
+                                               : windows_command_line(command.program, command.args));
+
+  auto attributes = win32::AttributeList::create(1);
+  if (!attributes) return std::move(attributes).error();
+  if (auto s = attributes->update(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_, sizeof(HPCON)); !s) {
+    return std::move(s).error();
+  }
+
+  auto environment = win32::registry_refreshed_environment();
+  win32::set_variables(environment, command.env);
+  std::wstring block = win32::environment_block(std::move(environment));
+  std::wstring cwd = command.cwd.empty() ? std::wstring() : command.cwd.wstring();
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes->get();
+  PROCESS_INFORMATION info{};
+  // No handle is inherited: the pseudo console gives the child its console streams.
+  if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(),
+                        cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info)) {
+    return last_error(::GetLastError());
+  }
+  ::CloseHandle(info.hThread);
+  // The console holds its own copies of its pipe ends; ours would keep the output pipe open
+  // after the console is gone.
+  input_read_.close();
+  output_write_.close();
+
+  PtyChild child;
+  child.pid_ = static_cast<int>(info.dwProcessId);
+  child.process_handle_ = info.hProcess;
+  return child;
+}
+
+Result<FileHandle> Pty::clone_reader() {
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), output_read_.native(), ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return last_error(::GetLastError());
+  }
+  return FileHandle(copy);
+}
+
+Result<FileHandle> Pty::take_writer() {
+  if (!input_write_) return make_error("The terminal's writer was already taken");
+  return std::move(input_write_);
+}
+
+Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
+  HRESULT hr = conpty().resize(static_cast<HPCON>(console_), size_of(rows, cols));
+  if (FAILED(hr)) return hresult_error(hr);
+  return {};
+}
+
+}  // namespace orlesk::platform
