@@ -1,0 +1,18 @@
+// Finding the environment files that exist in a project folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "domain/common/result.hpp"
+#include "infrastructure/env_files/project_type.hpp"
+
+namespace orlesk::env_files {
+
+// The relative paths ("/"-separated) of the project's environment files that exist as
+// regular files, sorted byte-wise without duplicates. Fails only when the folder cannot be
+// resolved (with the system's text); unreadable folders and files are skipped.
+Result<std::vector<std::string>> discover_env_files(const std::filesystem::path& folder, ProjectType type);
+
+}  // namespace orlesk::env_files

@@ -1,0 +1,118 @@
+// The three environment commands, tying discovery, the text formats and file access together.
+#include "infrastructure/env_files/env_commands.hpp"
+
+#include "domain/env_text/angular.hpp"
+#include "domain/env_text/dotenv.hpp"
+#include "domain/env_text/env_json.hpp"
+#include "domain/env_text/properties.hpp"
+#include "domain/env_text/value_text.hpp"
+#include "domain/env_text/yaml.hpp"
+#include "infrastructure/env_files/classify_env_file.hpp"
+#include "infrastructure/env_files/discover_env_files.hpp"
+#include "infrastructure/env_files/project_file.hpp"
+
+namespace orlesk::env_files {
+namespace {
+
+constexpr const char* kNotAnEnvFile = "This file is not an environment file for the project";
+constexpr const char* kLineBreak = "Value cannot contain line breaks";
+
+bool has_line_break(std::string_view text) { return text.find_first_of(std::string_view("\0\r\n", 3)) != text.npos; }
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool valid_key(EnvFormat format, std::string_view key) {
+  switch (format) {
+    case EnvFormat::kDotenv:
+    case EnvFormat::kAngular:
+      return env_text::is_identifier(key);
+    case EnvFormat::kProperties:
+    case EnvFormat::kYaml: {
+      bool letter = !key.empty() && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z'));
+      if (!letter && !(!key.empty() && key[0] == '_')) return false;
+      for (char c : key) {
+        if (!(is_ascii_alnum(c) || c == '_' || c == '-' || c == '.')) return false;
+      }
+      return key.back() != '.' && key.find("..") == std::string_view::npos;
+    }
+    case EnvFormat::kJson:
+      return !key.empty() && !has_line_break(key);
+  }
+  return false;
+}
+
+Result<std::string> set_variable(EnvFormat format, std::string_view text, std::string_view key,
+                                 std::string_view value) {
+  switch (format) {
+    case EnvFormat::kDotenv: return env_text::set_dotenv(text, key, value);
+    case EnvFormat::kProperties: return env_text::set_properties(text, key, value);
+    case EnvFormat::kYaml: return env_text::set_yaml(text, key, value);
+    case EnvFormat::kAngular: return env_text::set_angular(text, key, value);
+    case EnvFormat::kJson: return env_text::set_env_json(text, key, value);
+  }
+  return make_error("unknown format");
+}
+
+Result<std::string> remove_variable(EnvFormat format, std::string_view text, std::string_view key) {
+  switch (format) {
+    case EnvFormat::kDotenv: return env_text::remove_dotenv(text, key);
+    case EnvFormat::kProperties: return env_text::remove_properties(text, key);
+    case EnvFormat::kYaml: return env_text::remove_yaml(text, key);
+    case EnvFormat::kAngular: return env_text::remove_angular(text, key);
+    case EnvFormat::kJson: return env_text::remove_env_json(text, key);
+  }
+  return make_error("unknown format");
+}
+
+Result<EnvFormat> classify(const EnvEdit& edit) {
+  auto type = parse_project_type(edit.project_type);
+  if (!type) return std::move(type).error();
+  auto format = classify_env_file(*type, edit.file);
+  if (!format) return make_error(kNotAnEnvFile);
+  return *format;
+}
+
+}  // namespace
+
+Result<std::vector<EnvFile>> list_project_env(const std::filesystem::path& folder, std::string_view project_type) {
+  auto type = parse_project_type(project_type);
+  if (!type) return std::move(type).error();
+  auto paths = discover_env_files(folder, *type);
+  if (!paths) return std::move(paths).error();
+  std::vector<EnvFile> files;
+  for (const auto& path : *paths) {
+    // Discovery found it, so it classifies.
+    EnvFormat format = classify_env_file(*type, path).value_or(EnvFormat::kDotenv);
+    auto text = read_env_text(folder, path);
+    if (!text) return std::move(text).error();
+    files.push_back(parse_env_text(path, format, text->value_or(std::string())));
+  }
+  return files;
+}
+
+Result<EnvFile> save_project_env(const EnvEdit& edit) {
+  auto format = classify(edit);
+  if (!format) return std::move(format).error();
+  if (has_line_break(edit.value)) return make_error(kLineBreak);
+  if (!valid_key(*format, edit.key)) return make_error(env_text::kInvalidVariableName);
+  auto text = read_env_text(edit.folder, edit.file);
+  if (!text) return std::move(text).error();
+  auto updated = set_variable(*format, text->value_or(std::string()), edit.key, edit.value);
+  if (!updated) return std::move(updated).error();
+  if (auto written = write_env_text(edit.folder, edit.file, *updated); !written) return std::move(written).error();
+  return parse_env_text(edit.file, *format, *updated);
+}
+
+Result<EnvFile> delete_project_env(const EnvEdit& edit) {
+  auto format = classify(edit);
+  if (!format) return std::move(format).error();
+  auto text = read_env_text(edit.folder, edit.file);
+  if (!text) return std::move(text).error();
+  if (!*text) return make_error(env_text::kVariableNotFound);
+  auto updated = remove_variable(*format, **text, edit.key);
+  if (!updated) return std::move(updated).error();
+  if (auto written = write_env_text(edit.folder, edit.file, *updated); !written) return std::move(written).error();
+  return parse_env_text(edit.file, *format, *updated);
+}
+
+}  // namespace orlesk::env_files

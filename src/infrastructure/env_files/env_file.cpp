@@ -1,0 +1,42 @@
+// Parsing a file's text by its format, and the JSON form of EnvFile.
+#include "infrastructure/env_files/env_file.hpp"
+
+#include "domain/env_text/angular.hpp"
+#include "domain/env_text/dotenv.hpp"
+#include "domain/env_text/env_json.hpp"
+#include "domain/env_text/properties.hpp"
+#include "domain/env_text/yaml.hpp"
+#include "infrastructure/env_files/env_label.hpp"
+
+namespace orlesk::env_files {
+
+EnvFile parse_env_text(std::string_view path, EnvFormat format, std::string_view text) {
+  EnvFile file{std::string(path), format, env_label(path, format), {}, std::nullopt};
+  Result<env_text::EnvVariables> variables = env_text::EnvVariables{};
+  switch (format) {
+    case EnvFormat::kDotenv: variables = env_text::parse_dotenv(text); break;
+    case EnvFormat::kProperties: variables = env_text::parse_properties(text); break;
+    case EnvFormat::kYaml: variables = env_text::parse_yaml(text); break;
+    case EnvFormat::kAngular: variables = env_text::parse_angular(text); break;
+    case EnvFormat::kJson: variables = env_text::parse_env_json(text); break;
+  }
+  if (variables) {
+    file.variables = std::move(*variables);
+  } else {
+    file.error = std::move(variables).error().message;
+  }
+  return file;
+}
+
+Json to_json(const EnvFile& file) {
+  Json variables = Json::array();
+  for (const auto& variable : file.variables) variables.push_back({{"key", variable.key}, {"value", variable.value}});
+  Json out = {{"path", file.path},
+              {"format", std::string(env_format_name(file.format))},
+              {"label", file.label},
+              {"variables", std::move(variables)}};
+  if (file.error) out["error"] = *file.error;
+  return out;
+}
+
+}  // namespace orlesk::env_files
