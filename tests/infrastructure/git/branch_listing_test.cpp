@@ -1,6 +1,8 @@
 // Branch listing of real repositories: local and origin branches, current branch and root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 #include "infrastructure/git/repository.hpp"
@@ -104,6 +106,50 @@ TEST(BranchListing, LocalBranchInventoryCarriesUpstreamDistance) {
   EXPECT_EQ(branches[2].name, "main");
   EXPECT_EQ(branches[2].ahead, 1u);
   EXPECT_EQ(branches[2].behind, 3u);
+}
+
+TEST(BranchListing, UpstreamDistanceAgreesWithGitForEveryKindOfUpstream) {
+  ClonedRepo repo;
+  push_to_origin(repo.origin(), "dev", 2);
+  // A second remote whose refspec maps into another namespace, and branch names with dots.
+  TempDir mirror_dir;
+  sh_ok("git clone -q --bare " + shell_quote(repo.origin().string()) + " m.git", mirror_dir.path());
+  repo.git("config remote.mirror.url " + shell_quote((mirror_dir / "m.git").string()));
+  repo.git("config remote.mirror.fetch '+refs/heads/*:refs/remotes/elsewhere/*'");
+  repo.git("fetch -q origin");
+  repo.git("fetch -q mirror");
+  push_to_origin(repo.origin(), "main", 1);
+  repo.git("fetch -q origin");
+
+  repo.git("branch --track dev origin/dev");
+  repo.git("branch --track v1.2 origin/dev");
+  repo.git("branch --track from-mirror elsewhere/main");
+  repo.git("branch --track local-up main");  // upstream is the local branch main (remote ".")
+  repo.git("branch gone && git config branch.gone.remote origin && git config branch.gone.merge refs/heads/nowhere");
+  repo.git("branch half && git config branch.half.remote origin");
+  commit_file(repo.work(), "mine.txt", "1");
+  repo.git("checkout -q dev");
+  commit_file(repo.work(), "dev-mine.txt", "1");
+  repo.git("checkout -q main");
+
+  auto opened = open_repository(repo.work_str());
+  ASSERT_TRUE(opened.ok());
+  auto branches = local_branches(**opened);
+  ASSERT_EQ(branches.size(), 7u);
+  for (const auto& b : branches) {
+    SCOPED_TRACE(b.name);
+    auto r = orlesk::testing::sh("git rev-list --left-right --count " + b.name + "..." + b.name + "@{u}", repo.work());
+    std::string expected = r.status == 0 ? r.output : "0\t0\n";
+    EXPECT_EQ(std::to_string(b.ahead) + "\t" + std::to_string(b.behind) + "\n", expected);
+  }
+  auto find = [&](const std::string& name) {
+    return *std::find_if(branches.begin(), branches.end(), [&](const LocalBranch& b) { return b.name == name; });
+  };
+  EXPECT_EQ(find("main").ahead, 1u);
+  EXPECT_EQ(find("main").behind, 1u);
+  EXPECT_EQ(find("local-up").behind, 1u);
+  EXPECT_EQ(find("from-mirror").behind, 0u);
+  EXPECT_EQ(find("dev").ahead, 1u);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ using RepositoryPtr = std::unique_ptr<git_repository, Deleter<git_repository, gi
 using ReferencePtr = std::unique_ptr<git_reference, Deleter<git_reference, git_reference_free>>;
 using ObjectPtr = std::unique_ptr<git_object, Deleter<git_object, git_object_free>>;
 using StatusListPtr = std::unique_ptr<git_status_list, Deleter<git_status_list, git_status_list_free>>;
+using ConfigPtr = std::unique_ptr<git_config, Deleter<git_config, git_config_free>>;
+using RefspecPtr = std::unique_ptr<git_refspec, Deleter<git_refspec, git_refspec_free>>;
 using BranchIteratorPtr =
     std::unique_ptr<git_branch_iterator, Deleter<git_branch_iterator, git_branch_iterator_free>>;
 
@@ -46,6 +48,14 @@ class Buffer {
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// The upstream of local branch `branch` (the remote-tracking reference named by its
+// branch.<name>.remote and branch.<name>.merge settings and the remote's fetch refspecs, or the
+// local branch for remote "."); nothing when unset or when that reference does not exist.
+// It stands in for git_branch_upstream: in libgit2 1.5 that looks the remote up, which leaks
+// PCRE2 match data for every configuration entry (tens of kilobytes per call), and the
+// program calls it for every branch of every project on every refresh.
+ReferencePtr upstream_of(git_repository& repo, const git_reference& branch);
 
 // Ahead/behind of `branch` against its upstream; (0, 0) when any step fails.
 struct Distance {
