@@ -1,5 +1,7 @@
 // read_project_doc, open_doc_window, open_storybook.
 #include "adapters/commands/families.hpp"
+#include "infrastructure/docs/doc_window.hpp"
+#include "infrastructure/docs/project_document.hpp"
 
 namespace orlesk::commands {
 
@@ -7,14 +9,19 @@ void register_docs_commands(CommandTable& table) {
   table["read_project_doc"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");
     auto kind = args.string("kind");
-    return not_available("read_project_doc");
+    auto text = docs::read_project_doc(std::filesystem::u8path(path), kind);
+    if (!text) return std::move(text).error();
+    return Json(std::move(text).value());
   }};
-  table["open_doc_window"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
-    auto title = args.string("title");
-    auto url = args.string("url");
-    auto kind = args.string("kind");
-    return not_available("open_doc_window");
+  table["open_doc_window"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+    docs::DocWindowRequest request;
+    request.project_id = args.string("projectId");
+    request.title = args.string("title");
+    request.url = args.string("url");
+    request.kind = args.string("kind");
+    auto opened = docs::open_doc_window(context.handle, request);
+    if (!opened) return std::move(opened).error();
+    return Json(nullptr);
   }};
   table["open_storybook"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
     auto project_id = args.string("projectId");
