@@ -135,6 +135,17 @@ TEST(FolderScan, EmptyAndNonProjectFolders) {
   EXPECT_EQ(names(report->skipped), (Names{"A", "b"}));
 }
 
+TEST(FolderScan, ANameThatIsNotUtf8IsSkippedUnderItsReplacedName) {
+  TempDir tmp;
+  write_file(tmp / "bad\xFF" / "package.json", "{}");
+  write_file(tmp / "good/package.json", "{}");
+  auto report = scan_folder_report(tmp.str());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(names(report->projects), (Names{"good"}));
+  EXPECT_EQ(names(report->skipped), (Names{"bad\xEF\xBF\xBD"}));
+  EXPECT_NO_THROW(Json(report.value()).dump());
+}
+
 TEST(FolderScan, GradleRootGivesItsModulesOnly) {
   TempDir tmp;
   write_file(tmp / "settings.gradle", "include 'z', 'a'");
