@@ -1,0 +1,140 @@
+// The WebSocket connection of one page.
+#include "hosts/serve/detail/ws_session.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "hosts/serve/detail/wire.hpp"
+
+namespace orlesk::serve::detail {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+WsSession::WsSession(beast::tcp_stream stream, std::shared_ptr<ServerShared> shared)
+    : ws_(std::move(stream)), executor_(ws_.get_executor()), shared_(std::move(shared)) {}
+
+void WsSession::start(beast::http::request<beast::http::string_body> request) {
+  beast::get_lowest_layer(ws_).expires_never();  // the websocket keeps its own timeouts
+  // Pings keep an idle page's connection open; a page that stops answering them is dropped.
+  auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  timeouts.keep_alive_pings = true;
+  ws_.set_option(timeouts);
+  ws_.read_message_max(shared_->options.max_message_bytes);
+  ws_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& response) { response.set(beast::http::field::server, "orlesk"); }));
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+    if (ec || self->closed_) {
+      self->finish();
+      return;
+    }
+    self->shared_->options.hub->add(self);
+    self->read();
+  });
+}
+
+void WsSession::read() {
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (ec) {
+      self->finish();
+      return;
+    }
+    if (self->ws_.got_text()) self->on_message(beast::buffers_to_string(self->buffer_.data()));
+    self->buffer_.consume(self->buffer_.size());
+    if (!self->closed_) self->read();
+  });
+}
+
+void WsSession::on_message(std::string text) {
+  auto call = parse_call(text);
+  if (!call) return;  // no id to answer to
+  std::weak_ptr<WsSession> weak = weak_from_this();
+  auto reply = [weak, id = call->id](commands::Answer answer) {
+    if (auto self = weak.lock()) self->send(std::make_shared<const std::string>(answer_message(id, answer)));
+  };
+  if (call->error) {
+    commands::Answer answer;
+    answer.error = *call->error;
+    reply(std::move(answer));
+    return;
+  }
+  if (call->cmd.starts_with("plugin:")) {
+    shared_->options.services->dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+  } else {
+    shared_->options.dispatcher->dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+  }
+}
+
+void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
+  if (closed_ || !text) return;
+  const std::size_t size = text->size();
+  const std::size_t before = queued_bytes_.fetch_add(size);
+  // One message is always let through on an empty queue, however large, so that a big
+  // answer can still be delivered to a page that keeps up.
+  if (before > 0 && before + size > shared_->options.max_queued_bytes) {
+    queued_bytes_ -= size;
+    if (!closed_.exchange(true)) {
+      shared_->options.hub->guarded_post([&] {
+        boost::asio::post(executor_, [self = shared_from_this()] {
+          beast::error_code ignored;
+          beast::get_lowest_layer(self->ws_).socket().close(ignored);
+          self->finish();
+        });
+      });
+    }
+    return;
+  }
+  bool posted = shared_->options.hub->guarded_post([&] {
+    boost::asio::post(executor_, [self = shared_from_this(), text = std::move(text)]() mutable {
+      self->enqueue(std::move(text));
+    });
+  });
+  if (!posted) queued_bytes_ -= size;
+}
+
+void WsSession::enqueue(std::shared_ptr<const std::string> text) {
+  if (closed_) {
+    queued_bytes_ -= text->size();
+    return;
+  }
+  queue_.push_back(std::move(text));
+  if (!writing_) write_next();
+}
+
+void WsSession::write_next() {
+  writing_ = true;
+  ws_.text(true);
+  ws_.async_write(boost::asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    self->queued_bytes_ -= self->queue_.front()->size();
+    self->queue_.pop_front();
+    if (ec || self->closed_) {
+      self->writing_ = false;
+      self->finish();
+      return;
+    }
+    if (self->queue_.empty()) {
+      self->writing_ = false;
+    } else {
+      self->write_next();
+    }
+  });
+}
+
+void WsSession::shut() noexcept {
+  closed_ = true;
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+  finish();
+}
+
+void WsSession::finish() noexcept {
+  closed_ = true;
+  shared_->options.hub->remove(this);
+  if (!writing_) {
+    for (const auto& text : queue_) queued_bytes_ -= text->size();
+    queue_.clear();
+  }
+}
+
+}  // namespace orlesk::serve::detail

@@ -1,0 +1,59 @@
+// Registry of connected pages and the post gate of the I/O thread.
+#include "hosts/serve/hub.hpp"
+
+#include <algorithm>
+
+namespace orlesk::serve {
+
+void Hub::add(const std::shared_ptr<Peer>& peer) {
+  std::lock_guard lock(peers_mutex_);
+  peers_.push_back(peer);
+}
+
+void Hub::remove(const Peer* peer) {
+  std::lock_guard lock(peers_mutex_);
+  std::erase_if(peers_, [peer](const std::weak_ptr<Peer>& p) {
+    auto locked = p.lock();
+    return !locked || locked.get() == peer;
+  });
+}
+
+std::size_t Hub::size() const {
+  std::lock_guard lock(peers_mutex_);
+  return peers_.size();
+}
+
+void Hub::broadcast(std::string text) noexcept {
+  try {
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    std::vector<std::shared_ptr<Peer>> targets;
+    {
+      std::lock_guard lock(peers_mutex_);
+      targets.reserve(peers_.size());
+      for (const auto& p : peers_) {
+        if (auto locked = p.lock()) targets.push_back(std::move(locked));
+      }
+    }
+    for (const auto& peer : targets) peer->send(shared);
+  } catch (...) {
+    // Out of memory while copying the list: this event is lost, as any delivery failure is.
+  }
+}
+
+bool Hub::guarded_post(const std::function<void()>& post) noexcept {
+  std::shared_lock lock(gate_);
+  if (closed_) return false;
+  try {
+    post();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void Hub::close() noexcept {
+  std::unique_lock lock(gate_);
+  closed_ = true;
+}
+
+}  // namespace orlesk::serve

@@ -1,0 +1,175 @@
+// Store files: loading (with unreadable files copied aside), operations, atomic writes.
+#include "hosts/serve/key_value_stores.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/files.hpp"
+
+namespace orlesk::serve {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "20261213T134501Z"
+std::string utc_stamp() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  auto day = floor<days>(now);
+  year_month_day date{day};
+  hh_mm_ss time{floor<seconds>(now - day)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+const std::string& string_arg(const Json& args, const char* key, std::string_view op) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) {
+    throw std::invalid_argument("plugin:store|" + std::string(op) + " needs a string " + key);
+  }
+  return it->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+bool valid_store_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+KeyValueStores::KeyValueStores(fs::path folder) : folder_(std::move(folder)) {}
+
+KeyValueStores::Store KeyValueStores::load_file(const std::string& name) const {
+  Store store;
+  fs::path path = folder_ / name;
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    store.broken = "The store " + name + " cannot be read: " + ec.message();
+    return store;
+  }
+  if (!fs::exists(status)) return store;  // a new store
+
+  std::string text;
+  bool readable = false;
+  if (fs::is_regular_file(status)) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream buffer;
+      buffer << in.rdbuf();
+      text = buffer.str();
+      readable = !in.bad();
+    }
+  }
+  if (readable) {
+    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      store.entries = std::move(parsed);
+      return store;
+    }
+  }
+
+  // Unreadable or not a JSON object: keep the bytes under a new name before anything can
+  // overwrite them, then start empty. If even that fails, the store stays closed.
+  fs::path aside = folder_ / (name + ".corrupt-" + utc_stamp());
+  for (int n = 1; fs::exists(aside, ec); ++n) aside = folder_ / (name + ".corrupt-" + utc_stamp() + "-" + std::to_string(n));
+  fs::copy_file(path, aside, fs::copy_options::none, ec);
+  if (ec) {
+    store.broken = "The store " + name + " cannot be read and cannot be copied aside: " + ec.message();
+  }
+  return store;
+}
+
+Status KeyValueStores::write(const std::string& name, const Store& store) {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) return make_error("Cannot create the data folder " + folder_.string() + ": " + ec.message(), ec.value());
+  std::string text = store.entries.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  auto written = platform::write_file_atomic(folder_ / name, text);
+  if (!written) return make_error("Cannot save the store " + name + ": " + written.error().message, written.error().os_code);
+  return {};
+}
+
+Result<Json> KeyValueStores::run(std::string_view op, const Json& args) {
+  try {
+    static constexpr std::string_view kOps[] = {"load", "get", "set", "has", "delete", "keys", "values",
+                                                "entries", "length", "clear", "reset", "reload", "save"};
+    if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
+      return make_error("plugin:store|" + std::string(op) + " not found");
+    }
+    if (!args.is_object()) return make_error("plugin:store|" + std::string(op) + " needs an argument object");
+    const std::string& name = string_arg(args, "store", op);
+    if (!valid_store_name(name)) {
+      return make_error("The store name " + name + " is not a plain file name");
+    }
+
+    std::lock_guard lock(mutex_);
+    auto it = stores_.find(name);
+    if (op == "reload" || it == stores_.end() || it->second.broken) {
+      // Loading again after a failure retries: the file may have become readable.
+      Store fresh = load_file(name);
+      it = stores_.insert_or_assign(name, std::move(fresh)).first;
+    }
+    Store& store = it->second;
+    if (store.broken) return make_error(*store.broken);
+    Json& entries = store.entries;
+
+    // Changes write through; a failed write leaves memory as the file still is.
+    auto change = [&](auto&& edit) -> Result<Json> {
+      Json before = entries;
+      edit();
+      if (auto written = write(name, store); !written) {
+        entries = std::move(before);
+        return std::move(written).error();
+      }
+      return Json(nullptr);
+    };
+
+    if (op == "load" || op == "reload") return Json(nullptr);
+    if (op == "get") {
+      auto found = entries.find(string_arg(args, "key", op));
+      return found != entries.end() ? *found : Json(nullptr);
+    }
+    if (op == "has") return Json(entries.contains(string_arg(args, "key", op)));
+    if (op == "set") {
+      const std::string& key = string_arg(args, "key", op);
+      auto value = args.find("value");
+      if (value == args.end()) return make_error("plugin:store|set needs a value");
+      return change([&] { entries[key] = *value; });
+    }
+    if (op == "delete") {
+      const std::string& key = string_arg(args, "key", op);
+      return change([&] { entries.erase(key); });
+    }
+    if (op == "clear" || op == "reset") return change([&] { entries = Json::object(); });
+    if (op == "save") return change([] {});
+    if (op == "keys" || op == "values" || op == "entries") {
+      Json list = Json::array();
+      for (const auto& [key, value] : entries.items()) {
+        if (op == "keys") list.push_back(key);
+        else if (op == "values") list.push_back(value);
+        else list.push_back(Json::array({key, value}));
+      }
+      return list;
+    }
+    return Json(entries.size());  // length
+  } catch (const std::exception& e) {
+    return make_error(e.what());
+  }
+}
+
+}  // namespace orlesk::serve

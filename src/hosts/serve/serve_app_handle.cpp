@@ -1,0 +1,32 @@
+// Events and window requests of the local server.
+#include "hosts/serve/serve_app_handle.hpp"
+
+namespace orlesk::serve {
+
+std::string event_message(std::string_view event, const Json& payload) {
+  Json message = Json::object();
+  message["event"] = event;
+  message["payload"] = payload;
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void ServeAppHandle::emit(std::string_view event, const Json& payload) noexcept {
+  try {
+    hub_.broadcast(event_message(event, payload));
+  } catch (...) {
+    // Delivery failures are ignored, as the handle promises.
+  }
+}
+
+Status ServeAppHandle::open_window(const app::WindowRequest& request) {
+  Json payload = Json::object();
+  payload["label"] = request.label;
+  payload["title"] = request.title;
+  payload["url"] = request.url;
+  payload["width"] = request.width;
+  payload["height"] = request.height;
+  emit("plugin:window|open", payload);
+  return {};
+}
+
+}  // namespace orlesk::serve

@@ -1,0 +1,28 @@
+// The application handle of the local server: events go to every connected page, and a
+// window request becomes an event that asks the pages to open the URL themselves (a
+// server cannot open a native window).
+#pragma once
+
+#include "app/app_handle.hpp"
+#include "hosts/serve/hub.hpp"
+
+namespace orlesk::serve {
+
+class ServeAppHandle final : public app::AppHandle {
+ public:
+  explicit ServeAppHandle(Hub& hub) : hub_(hub) {}
+
+  // Thread-safe; serialises once and queues the same text for every page.
+  void emit(std::string_view event, const Json& payload) noexcept override;
+  // Broadcasts "plugin:window|open" with label, title, url, width and height; the page calls
+  // window.open(url, label). Always succeeds: whether a page acts on it cannot be known here.
+  Status open_window(const app::WindowRequest& request) override;
+
+ private:
+  Hub& hub_;
+};
+
+// {"event": name, "payload": payload} as sent on the wire (invalid UTF-8 replaced).
+std::string event_message(std::string_view event, const Json& payload);
+
+}  // namespace orlesk::serve

@@ -1,0 +1,69 @@
+// Listening, accepting and stopping.
+#include "hosts/serve/server.hpp"
+
+#include <boost/asio/post.hpp>
+
+#include "hosts/serve/detail/http_session.hpp"
+#include "hosts/serve/detail/server_shared.hpp"
+
+namespace orlesk::serve {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+Server::Server(asio::io_context& io, ServerOptions options)
+    : io_(io), acceptor_(io), shared_(std::make_shared<detail::ServerShared>(std::move(options))) {}
+
+Server::~Server() = default;
+
+Status Server::listen(std::optional<std::uint16_t> port) {
+  auto bind = [this](std::uint16_t wanted) -> boost::system::error_code {
+    boost::system::error_code ec;
+    if (acceptor_.is_open()) acceptor_.close(ec);
+    tcp::endpoint endpoint(asio::ip::address_v4::loopback(), wanted);
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    return ec;
+  };
+  auto ec = bind(port.value_or(kDefaultPort));
+  if (ec && !port) ec = bind(0);  // the default port is taken: any free one will do
+  if (ec) {
+    std::string wanted = port ? std::to_string(*port) : std::to_string(kDefaultPort);
+    return make_error("Cannot listen on 127.0.0.1:" + wanted + ": " + ec.message(), ec.value());
+  }
+  shared_->options.policy.set_port(acceptor_.local_endpoint().port());
+  accept();
+  return {};
+}
+
+std::uint16_t Server::port() const { return shared_->options.policy.port(); }
+
+std::string Server::start_url() const { return shared_->options.policy.start_url(); }
+
+void Server::accept() {
+  acceptor_.async_accept(asio::make_strand(io_), [this, shared = shared_](boost::system::error_code ec, tcp::socket socket) {
+    if (shared->stopping || !acceptor_.is_open()) return;
+    if (!ec) {
+      auto session = std::make_shared<detail::HttpSession>(std::move(socket), shared);
+      shared->track(session);
+      session->start();
+    }
+    accept();
+  });
+}
+
+void Server::stop() {
+  asio::post(io_, [this, shared = shared_] {
+    shared->stopping = true;
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    for (const auto& weak : shared->open) {
+      if (auto connection = weak.lock()) connection->shut();
+    }
+    shared->open.clear();
+    io_.stop();
+  });
+}
+
+}  // namespace orlesk::serve

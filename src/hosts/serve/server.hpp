@@ -1,0 +1,71 @@
+// The local server: accepts connections on 127.0.0.1, serves the embedded front end over
+// HTTP and the command channel over the WebSocket at /ipc, refusing (403) every request
+// that the access policy does not allow.
+//
+// Threading: all sockets live on one I/O thread (whoever runs the io_context). Other
+// threads reach a connection only through Peer::send, which posts through the hub's gate.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "adapters/commands/dispatcher.hpp"
+#include "domain/common/result.hpp"
+#include "hosts/serve/access_policy.hpp"
+#include "hosts/serve/asset_store.hpp"
+#include "hosts/serve/hub.hpp"
+#include "hosts/serve/shell_services.hpp"
+
+namespace orlesk::serve {
+
+namespace detail {
+struct ServerShared;
+}
+
+inline constexpr std::uint16_t kDefaultPort = 7420;
+
+// How much outgoing text one page may have waiting. A page that falls this far behind (a
+// background tab while a terminal floods output) is disconnected rather than allowed to
+// grow the server's memory; its page reconnects and asks again.
+inline constexpr std::size_t kDefaultMaxQueuedBytes = 32u << 20;
+
+struct ServerOptions {
+  AccessPolicy policy;
+  const AssetStore* assets = nullptr;        // borrowed; outlives the server
+  Hub* hub = nullptr;                        // borrowed; outlives the server and every post
+  commands::Dispatcher* dispatcher = nullptr;
+  ShellServices* services = nullptr;
+  std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
+  std::size_t max_message_bytes = 16u << 20;  // largest call a page may send
+};
+
+class Server {
+ public:
+  Server(boost::asio::io_context& io, ServerOptions options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds 127.0.0.1:port and starts accepting. No port: kDefaultPort, or any free port when
+  // that one is taken; 0: any free port. Call once, before the io_context runs.
+  Status listen(std::optional<std::uint16_t> port);
+  std::uint16_t port() const;
+  std::string start_url() const;
+
+  // Thread-safe: closes the listener and every connection, then stops the io_context.
+  void stop();
+
+ private:
+  void accept();
+
+  boost::asio::io_context& io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::shared_ptr<detail::ServerShared> shared_;
+};
+
+}  // namespace orlesk::serve

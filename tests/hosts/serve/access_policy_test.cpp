@@ -1,0 +1,77 @@
+// Host, Origin, token and cookie checks of the local server.
+#include <gtest/gtest.h>
+
+#include "hosts/serve/access_policy.hpp"
+
+namespace orlesk::serve {
+namespace {
+
+AccessPolicy policy_on(std::uint16_t port) {
+  AccessPolicy policy("tok123", "sess456");
+  policy.set_port(port);
+  return policy;
+}
+
+TEST(AccessPolicy, HostMustNameThisServerExactly) {
+  auto policy = policy_on(7420);
+  for (const char* ok : {"127.0.0.1:7420", "localhost:7420"}) EXPECT_TRUE(policy.host_allowed(ok)) << ok;
+  for (const char* bad : {"evil.example:7420", "127.0.0.1:7421", "127.0.0.1", "localhost", "", "127.0.0.1:7420 ",
+                          "localhost.evil.example:7420", "[::1]:7420", "0.0.0.0:7420", "127.0.0.2:7420"}) {
+    EXPECT_FALSE(policy.host_allowed(bad)) << bad;
+  }
+}
+
+TEST(AccessPolicy, OriginMustBeThisServer) {
+  auto policy = policy_on(7420);
+  for (const char* ok : {"http://127.0.0.1:7420", "http://localhost:7420"}) EXPECT_TRUE(policy.origin_allowed(ok));
+  for (const char* bad : {"http://evil.example:7420", "https://127.0.0.1:7420", "http://127.0.0.1:7421", "null", "",
+                          "http://127.0.0.1:7420/", "http://localhost"}) {
+    EXPECT_FALSE(policy.origin_allowed(bad)) << bad;
+  }
+}
+
+TEST(AccessPolicy, CookieCarriesTheSessionSecretForThisPort) {
+  auto policy = policy_on(7420);
+  EXPECT_EQ(policy.set_cookie(), "orlesk-session-7420=sess456; HttpOnly; SameSite=Strict; Path=/");
+  for (const char* ok : {"orlesk-session-7420=sess456", "a=1; orlesk-session-7420=sess456; b=2",
+                         " orlesk-session-7420=sess456 "}) {
+    EXPECT_TRUE(policy.cookie_allowed(ok)) << ok;
+  }
+  for (const char* bad : {"", "orlesk-session-7420=sess45", "orlesk-session-7420=sess4567", "orlesk-session-7421=sess456",
+                          "x-orlesk-session-7420=sess456", "orlesk-session-7420=sess456; orlesk-session-7420=wrong",
+                          "orlesk-session-7420=", "sess456"}) {
+    EXPECT_FALSE(policy.cookie_allowed(bad)) << bad;
+  }
+}
+
+TEST(AccessPolicy, TokenAndQuery) {
+  auto policy = policy_on(80);
+  EXPECT_EQ(policy.start_url(), "http://127.0.0.1:80/?token=tok123");
+  EXPECT_TRUE(policy.token_matches("tok123"));
+  EXPECT_FALSE(policy.token_matches("tok12"));
+  EXPECT_FALSE(policy.token_matches(""));
+  EXPECT_EQ(query_parameter("/?token=abc", "token"), "abc");
+  EXPECT_EQ(query_parameter("/?a=1&token=abc&b=2", "token"), "abc");
+  EXPECT_EQ(query_parameter("/?xtoken=abc", "token"), "");
+  EXPECT_EQ(query_parameter("/?token=abc#frag", "token"), "abc");
+  EXPECT_EQ(query_parameter("/token=abc", "token"), "");
+}
+
+TEST(AccessPolicy, GeneratedSecretsAreLongAndDistinct) {
+  auto a = AccessPolicy::generate();
+  auto b = AccessPolicy::generate();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->token().size(), 64u);  // 256 bits, hex
+  EXPECT_NE(a->token(), b->token());
+  EXPECT_EQ(a->token().find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(AccessPolicy, ConstantTimeEqual) {
+  EXPECT_TRUE(constant_time_equal("", ""));
+  EXPECT_TRUE(constant_time_equal("abc", "abc"));
+  EXPECT_FALSE(constant_time_equal("abc", "abd"));
+  EXPECT_FALSE(constant_time_equal("abc", "abcd"));
+}
+
+}  // namespace
+}  // namespace orlesk::serve
