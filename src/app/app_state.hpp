@@ -8,6 +8,12 @@
 namespace orlesk::app {
 
 struct AppState {
+  AppState() = default;
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+  // Session readers use all three objects: shut them out before any of them goes away.
+  ~AppState() { pty_state.shutdown(); }
+
   pty_manager::PtyState pty_state;
   ports::PortBook ports;
   running::RunningSessions running;

@@ -1,37 +1,55 @@
 // open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports.
 #include "adapters/commands/families.hpp"
+#include "infrastructure/pty_manager/sessions.hpp"
 
 namespace orlesk::commands {
 
+namespace {
+
+pty_manager::SessionServices services(Context& context) {
+  return {context.handle, context.state.pty_state, context.state.running, context.state.ports};
+}
+
+Result<Json> done(Status status) {
+  if (!status) return std::move(status).error();
+  return Json(nullptr);
+}
+
+}  // namespace
+
 void register_terminal_commands(CommandTable& table) {
-  table["open_shell"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["open_shell"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto project_id = args.string("projectId");
     auto path = args.string("path");
-    return not_available("open_shell");
+    return done(pty_manager::open_session_shell(services(context), project_id, path));
   }};
-  table["write_to_pty"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["write_to_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto project_id = args.string("projectId");
     auto data = args.string("data");
-    return not_available("write_to_pty");
+    return done(pty_manager::write_session(context.state.pty_state, project_id, data));
   }};
-  table["resize_pty"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["resize_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto project_id = args.string("projectId");
     auto cols = args.port("cols");
     auto rows = args.port("rows");
-    return not_available("resize_pty");
+    return done(pty_manager::resize_session(context.state.pty_state, project_id, cols, rows));
   }};
-  table["stop_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto project_id = args.string("projectId");
-    return not_available("stop_project");
+    return done(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
+                                          project_id));
   }};
-  table["start_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
-    auto project_name = args.string("projectName");
-    auto project_type = args.string("projectType");
-    auto command = args.string("command");
-    auto path = args.string("path");
-    auto preferred = args.port("preferred");
-    return not_available("start_project");
+  table["start_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+    pty_manager::StartRequest request;
+    request.project_id = args.string("projectId");
+    request.project_name = args.string("projectName");
+    request.project_type = args.string("projectType");
+    request.command = args.string("command");
+    request.path = args.string("path");
+    request.preferred = args.port("preferred");
+    auto record = pty_manager::start_project(services(context), request);
+    if (!record) return std::move(record).error();
+    return Json(*record);
   }};
   table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
     return Json(context.state.ports.list());

@@ -1,21 +1,59 @@
-// PtyState: the live pseudo-terminal sessions by session id. Guards itself with one mutex.
+// PtyState: the live pseudo-terminal sessions by session id. One mutex guards the table and is
+// held for the whole of a write or a resize; it is never held while a shell is spawned.
 #pragma once
 
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+
+#include "domain/common/result.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/pty.hpp"
 
 namespace orlesk::pty_manager {
 
-struct PtySession {};
+namespace detail {
+struct SessionTable;
+}
+
+// One live session: the input of its terminal and the terminal itself (used only to resize).
+struct PtySession {
+  platform::FileHandle writer;
+  platform::Pty master;
+  std::uint64_t serial = 0;  // tells this entry from a later one under the same id
+};
 
 class PtyState {
  public:
-  bool contains(const std::string& session_id);
+  PtyState();
+  // Calls shutdown().
+  ~PtyState();
+  PtyState(const PtyState&) = delete;
+  PtyState& operator=(const PtyState&) = delete;
+
+  bool contains(const std::string& session_id) const;
+  // Inserts the session under `session_id`, replacing (and dropping) an entry of the same id.
+  // Answers the new entry's serial number.
+  std::uint64_t insert(const std::string& session_id, platform::FileHandle writer, platform::Pty master);
+  // Removes the entry of `session_id` only when it is still the one numbered `serial`.
+  bool remove_if_current(const std::string& session_id, std::uint64_t serial);
+  // Writes every byte to the session's input with the lock held. An unknown id succeeds
+  // without writing.
+  Status write(const std::string& session_id, std::string_view bytes);
+  // Resizes the session's terminal with the lock held. An unknown id succeeds.
+  Status resize(const std::string& session_id, std::uint16_t rows, std::uint16_t cols);
+
+  // Stops every session reader from touching shared state again: after this returns, readers
+  // only finish their blocking read and end. Called before the objects that readers use (the
+  // other state objects, the application handle) go away. Idempotent.
+  void shutdown() noexcept;
+
+  // Shared with the session readers, which may outlive this object.
+  const std::shared_ptr<detail::SessionTable>& table() const noexcept { return table_; }
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, PtySession> sessions_;
+  std::shared_ptr<detail::SessionTable> table_;
 };
 
 }  // namespace orlesk::pty_manager

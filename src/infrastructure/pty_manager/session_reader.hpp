@@ -1,0 +1,42 @@
+// The session reader: one detached thread per session that turns the shell's output into
+// "pty-output" events and the end of a run command into "project-exited".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/app_handle.hpp"
+#include "domain/common/result.hpp"
+#include "infrastructure/ports/port_book.hpp"
+#include "infrastructure/running/running_sessions.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/pty.hpp"
+
+namespace orlesk::pty_manager {
+
+namespace detail {
+struct SessionTable;
+}
+
+struct SessionReaderContext {
+  std::string session_id;
+  std::uint64_t serial = 0;                       // the PtyState entry this reader belongs to
+  std::shared_ptr<detail::SessionTable> table;   // where that entry lives
+  app::AppHandle* handle = nullptr;
+  running::RunningSessions* running = nullptr;
+  ports::PortBook* ports = nullptr;
+};
+
+// Starts the reader thread and detaches it. The thread owns `reader` and `child`.
+//
+// Exit points of the thread:
+//  - end of output or a read error: the session's PtyState entry is removed when it is still
+//    the one numbered `serial` (so the next open spawns a fresh shell), the shell is reaped,
+//    and nothing is emitted;
+//  - PtyState::shutdown(): the thread ends after its current read without touching anything.
+// The handle, RunningSessions and PortBook must stay alive until PtyState::shutdown() has
+// returned (AppState's destructor calls it first).
+Status start_session_reader(SessionReaderContext context, platform::FileHandle reader, platform::PtyChild child);
+
+}  // namespace orlesk::pty_manager

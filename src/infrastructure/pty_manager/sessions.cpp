@@ -1,0 +1,78 @@
+// Terminal-session operations.
+#include "infrastructure/pty_manager/sessions.hpp"
+
+#include "infrastructure/pty_manager/session_reader.hpp"
+#include "infrastructure/running/run_command.hpp"
+#include "platform/pty.hpp"
+
+namespace orlesk::pty_manager {
+
+Status open_session_shell(const SessionServices& services, const std::string& session_id, const std::string& folder) {
+  if (services.pty.contains(session_id)) return {};
+
+  auto pty = platform::Pty::open(24, 80);
+  if (!pty) return std::move(pty).error();
+  auto child = pty->spawn(platform::session_shell_command(folder));
+  if (!child) return std::move(child).error();
+  auto reader = pty->clone_reader();
+  if (!reader) return std::move(reader).error();
+  auto writer = pty->take_writer();
+  if (!writer) return std::move(writer).error();
+
+  std::uint64_t serial = services.pty.insert(session_id, std::move(*writer), std::move(*pty));
+  SessionReaderContext context{session_id, serial, services.pty.table(), &services.handle, &services.running,
+                               &services.ports};
+  if (auto started = start_session_reader(std::move(context), std::move(*reader), std::move(*child)); !started) {
+    services.pty.remove_if_current(session_id, serial);
+    return started;
+  }
+  return {};
+}
+
+Status write_session(PtyState& pty, const std::string& session_id, std::string_view bytes) {
+  return pty.write(session_id, bytes);
+}
+
+Status resize_session(PtyState& pty, const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
+  return pty.resize(session_id, rows, cols);
+}
+
+Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
+                    const std::string& session_id) {
+  if (auto written = write_session(pty, session_id, "\x03"); !written) return written;
+  ports.release(session_id);
+  running.unregister_run(session_id);
+  return {};
+}
+
+Result<ports::PortRecord> start_project(const SessionServices& services, const StartRequest& request) {
+  services.running.register_run(request.project_id);
+  std::string command(running::trim_white_space(request.command));
+
+  ports::PortRecord record;
+  record.project_id = request.project_id;
+  record.project_name = request.project_name;
+  record.preferred = request.preferred;
+  record.port = request.preferred;
+  record.command = command;
+  if (running::is_server_command(command)) {
+    auto booking = services.ports.book();  // held across every probe of this booking
+    booking.remove(request.project_id);
+    record.port = booking.choose_port(request.preferred);
+    record.command = running::compose_run_command(command, request.project_type, request.preferred, record.port);
+    record.moved = record.port != record.preferred;
+    booking.insert(record);
+  }
+
+  Status typed = open_session_shell(services, request.project_id, request.path);
+  if (typed) typed = write_session(services.pty, request.project_id, "\x15");
+  if (typed) typed = write_session(services.pty, request.project_id, record.command + "\r");
+  if (!typed) {
+    services.ports.release(request.project_id);
+    services.running.unregister_run(request.project_id);
+    return std::move(typed).error();
+  }
+  return record;
+}
+
+}  // namespace orlesk::pty_manager

@@ -1,0 +1,60 @@
+// The terminal-session operations behind the terminal commands: open a session's shell,
+// write to it, resize it, start a run command in it and stop it.
+//
+// Locking: PtyState, RunningSessions and PortBook each guard themselves; these functions take
+// them one after another and never two at once. The PortBook lock is held across all probes
+// of one booking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "domain/common/result.hpp"
+#include "infrastructure/ports/port_book.hpp"
+#include "infrastructure/ports/port_record.hpp"
+#include "infrastructure/pty_manager/pty_state.hpp"
+#include "infrastructure/running/running_sessions.hpp"
+
+namespace orlesk::pty_manager {
+
+// What the session reader needs besides the session table. `handle` must outlive every
+// session (hosts keep it for the life of the process; AppState shuts readers out first).
+struct SessionServices {
+  app::AppHandle& handle;
+  PtyState& pty;
+  running::RunningSessions& running;
+  ports::PortBook& ports;
+};
+
+// Spawns the session shell in `folder` on a 24 x 80 terminal unless `session_id` already has
+// a live session (then nothing happens and `folder` is unused). A shell that cannot start
+// (missing folder, missing shell program, no pseudo terminal) is an error with the system's
+// text and leaves no session behind.
+Status open_session_shell(const SessionServices& services, const std::string& session_id, const std::string& folder);
+
+// The bytes as typed input. Unknown ids succeed without effect.
+Status write_session(PtyState& pty, const std::string& session_id, std::string_view bytes);
+// Unknown ids succeed without effect; other sizes go to the terminal unchanged.
+Status resize_session(PtyState& pty, const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
+
+// Types Ctrl-C; when that worked, releases the session's port record and its run entry.
+Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
+                    const std::string& session_id);
+
+struct StartRequest {
+  std::string project_id;
+  std::string project_name;
+  std::string project_type;
+  std::string command;
+  std::string path;
+  std::uint16_t preferred = 0;
+};
+
+// Registers the run, books a port for a server command (rewriting the command for it), opens
+// the session's shell if needed, and types Ctrl-U, the command line and a carriage return.
+// A failure leaves neither a port record nor a run entry for the id.
+Result<ports::PortRecord> start_project(const SessionServices& services, const StartRequest& request);
+
+}  // namespace orlesk::pty_manager
