@@ -122,8 +122,8 @@ TEST_F(SessionsTest, SecondOpenKeepsTheFirstShellAndFolder) {
   TempDir other;
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
   ASSERT_TRUE(open_session_shell(services, "web", other.str()));
-  ASSERT_TRUE(write_session(state.pty_state, "web", "pwd; echo pwd-done\r"));
-  ASSERT_TRUE(handle.wait_for_output("web", "pwd-done\r\n"));
+  ASSERT_TRUE(write_session(state.pty_state, "web", "pwd; echo pwd-$((1+1))\r"));
+  ASSERT_TRUE(handle.wait_for_output("web", "pwd-2"));
   std::string text = handle.output("web");
   EXPECT_NE(text.find(dir.str()), std::string::npos) << text;
   EXPECT_EQ(text.find(other.str()), std::string::npos) << text;
