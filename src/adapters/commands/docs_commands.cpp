@@ -2,6 +2,7 @@
 #include "adapters/commands/families.hpp"
 #include "infrastructure/docs/doc_window.hpp"
 #include "infrastructure/docs/project_document.hpp"
+#include "infrastructure/docs/storybook_processes.hpp"
 
 namespace orlesk::commands {
 
@@ -24,11 +25,14 @@ void register_docs_commands(CommandTable& table) {
     return Json(nullptr);
   }};
   table["open_storybook"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
-    auto path = args.string("path");
-    auto command = args.string("command");
-    auto port = args.port("port");
-    return not_available("open_storybook");
+    docs::StorybookRequest request;
+    request.project_id = args.string("projectId");
+    request.folder = std::filesystem::u8path(args.string("path"));
+    request.command = args.string("command");
+    request.port = args.port("port");
+    auto address = docs::StorybookProcesses::shared().open(request);
+    if (!address) return std::move(address).error();
+    return Json(std::move(address).value());
   }};
 }
 

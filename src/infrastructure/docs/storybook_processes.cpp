@@ -1,0 +1,132 @@
+// Starting Storybook servers, reading their output for the address, and the readiness wait.
+#include "infrastructure/docs/storybook_processes.hpp"
+
+#include <array>
+#include <system_error>
+#include <thread>
+
+#include "domain/url/detail/utf8.hpp"
+#include "infrastructure/docs/local_url.hpp"
+#include "infrastructure/ports/probe_port.hpp"
+
+namespace orlesk::docs {
+namespace {
+
+
+bool is_valid_utf8(std::string_view line) { return url::detail::sanitize_utf8(line) == line; }
+
+// Reads one output stream line by line until its end, a read error or a line that is not
+// UTF-8, recording each local address found. Owns the pipe end; closing it ends the thread.
+template <class Store>
+void read_lines(platform::FileHandle stream, Store store) {
+  std::array<char, 8192> buffer{};
+  std::string pending;
+  auto handle_line = [&](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!is_valid_utf8(line)) return false;
+    if (auto address = extract_url(line)) store(std::move(*address));
+    return true;
+  };
+  while (true) {
+    auto n = stream.read(buffer);
+    if (!n || *n == 0) break;
+    pending.append(buffer.data(), *n);
+    std::size_t start = 0, lf;
+    while ((lf = pending.find('\n', start)) != std::string::npos) {
+      if (!handle_line(pending.substr(start, lf - start))) return;
+      start = lf + 1;
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) handle_line(std::move(pending));
+}
+
+}  // namespace
+
+std::string storybook_command_line(std::string_view command) {
+  if (command.find("--no-open") != std::string_view::npos) return std::string(command);
+  if (command.find(" run ") != std::string_view::npos) return std::string(command) + " -- --no-open";
+  return std::string(command) + " --no-open";
+}
+
+StorybookProcesses& StorybookProcesses::shared() {
+  static StorybookProcesses table;
+  return table;
+}
+
+Result<StorybookProcesses::Entry> StorybookProcesses::start(const StorybookRequest& request) {
+  platform::ProcessOptions options;
+  options.program = "bash";
+  options.args = {"-lc", storybook_command_line(request.command)};
+  options.cwd = request.folder;
+  options.env = {{"BROWSER", "none"}};
+  options.stdin_mode = platform::Stdio::Inherit;
+  options.stdout_mode = platform::Stdio::Pipe;
+  options.stderr_mode = platform::Stdio::Pipe;
+  auto child = platform::Process::start(options);
+  if (!child) return std::move(child).error();
+
+  Entry entry{std::move(child).value(), std::make_shared<LastUrl>()};
+  auto store = [last_url = entry.last_url](std::string address) {
+    std::lock_guard lock(last_url->mutex);
+    last_url->url = std::move(address);
+  };
+  std::array<platform::FileHandle, 2> streams{entry.child.take_stdout(), entry.child.take_stderr()};
+  for (auto& stream : streams) {
+    try {
+      std::thread(read_lines<decltype(store)>, std::move(stream), store).detach();
+    } catch (const std::system_error&) {
+      // No thread for this stream: its pipe closes and only the port probe tells readiness.
+    }
+  }
+  return entry;
+}
+
+Result<std::string> StorybookProcesses::open(const StorybookRequest& request) {
+  const std::string fallback = "http://127.0.0.1:" + std::to_string(request.port);
+  if (ports::probe_port(request.port)) return fallback;
+
+  {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(request.project_id);
+    bool running = false;
+    if (found != entries_.end()) {
+      auto exited = found->second.child.try_wait();
+      running = exited.ok() && !exited->has_value();
+      if (!running) entries_.erase(found);  // closes its handles; the process is not stopped
+    }
+    if (!running) {
+      auto entry = start(request);
+      if (!entry) return std::move(entry).error();
+      entries_.insert_or_assign(request.project_id, std::move(entry).value());
+    }
+  }
+
+  const auto since = std::chrono::steady_clock::now();
+  while (true) {
+    if (std::chrono::steady_clock::now() - since >= timing_.limit) return make_error("Storybook did not start");
+    {
+      std::lock_guard lock(mutex_);
+      auto found = entries_.find(request.project_id);
+      if (found != entries_.end()) {
+        std::lock_guard url_lock(found->second.last_url->mutex);
+        if (found->second.last_url->url) return *found->second.last_url->url;
+      }
+    }
+    if (ports::probe_port(request.port)) return fallback;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = entries_.find(request.project_id);
+      if (found != entries_.end()) {
+        auto exited = found->second.child.try_wait();
+        if (exited.ok() && exited->has_value()) {
+          entries_.erase(found);
+          return make_error("Storybook stopped before it was ready");
+        }
+      }
+    }
+    std::this_thread::sleep_for(timing_.poll);
+  }
+}
+
+}  // namespace orlesk::docs

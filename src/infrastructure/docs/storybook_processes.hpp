@@ -1,0 +1,76 @@
+// StorybookProcesses: the Storybook servers this program started, one per project id, and
+// open_storybook, which makes sure one is running and answers the address to show.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "domain/common/result.hpp"
+#include "platform/process.hpp"
+
+namespace orlesk::docs {
+
+struct StorybookRequest {
+  std::string project_id;
+  std::filesystem::path folder;  // working directory of the server
+  std::string command;           // the project's Storybook start command
+  std::uint16_t port = 6006;     // where the server is expected to listen
+};
+
+struct StorybookTiming {
+  std::chrono::milliseconds limit{60'000};  // from the moment the process is in the table
+  std::chrono::milliseconds poll{250};
+};
+
+// `command` with "--no-open" added so the server does not open a browser of its own:
+// unchanged when it already says --no-open; " -- --no-open" after a package-manager
+// " run " command (passed through to the script); " --no-open" otherwise.
+std::string storybook_command_line(std::string_view command);
+
+class StorybookProcesses {
+ public:
+  explicit StorybookProcesses(StorybookTiming timing = {}) : timing_(timing) {}
+  StorybookProcesses(const StorybookProcesses&) = delete;
+  StorybookProcesses& operator=(const StorybookProcesses&) = delete;
+  // Dropping the table closes its handles; the servers keep running.
+  ~StorybookProcesses() = default;
+
+  // The table of the whole program, created empty on first use.
+  static StorybookProcesses& shared();
+
+  // Answers "http://127.0.0.1:<port>" at once when something already listens there; else
+  // starts `bash -lc <command line>` in the folder (BROWSER=none, output piped and watched
+  // for a local address) unless this project's server is still running, then waits until
+  // the server announces a local address (answered) or the port answers (the default
+  // address). Exit points: the system's text when the server cannot be started, "Storybook
+  // stopped before it was ready", "Storybook did not start" (after the time limit; the
+  // server is left running and in the table). Blocks: call it from a blocking-pool thread.
+  Result<std::string> open(const StorybookRequest& request);
+
+ private:
+  // The newest address announced by a server, written by its two output readers.
+  struct LastUrl {
+    std::mutex mutex;
+    std::optional<std::string> url;
+  };
+  struct Entry {
+    platform::Process child;
+    std::shared_ptr<LastUrl> last_url;
+  };
+
+  // Starts the server and its output readers. Called with mutex_ held.
+  Result<Entry> start(const StorybookRequest& request);
+
+  StorybookTiming timing_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+}  // namespace orlesk::docs
