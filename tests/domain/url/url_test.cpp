@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/url/detail/idna.hpp"
+#include "domain/url/detail/utf8.hpp"
 #include "domain/url/host.hpp"
 #include "domain/url/url.hpp"
 
@@ -71,6 +72,16 @@ TEST(UrlParse, NonAsciiHostsTheParserHandlesOrRefuses) {
   ASSERT_TRUE(mapped.ok());
   EXPECT_EQ(mapped->host, "host");
   EXPECT_FALSE(parse("http://\xc3\x84/").ok());  // upper-case letter that needs a mapping table
+}
+
+TEST(UrlParse, HugeInternationalLabelsAreRefusedQuickly) {
+  std::string label;
+  for (int i = 0; i < 200'000; ++i) detail::append_utf8(label, U'\u4e00' + (i % 20'000));
+  EXPECT_FALSE(parse("http://" + label + "/").ok());
+  EXPECT_FALSE(parse("http://xn--" + std::string(200'000, 'a') + "/").ok());
+  std::string ok_label;
+  for (int i = 0; i < 60; ++i) detail::append_utf8(ok_label, U'\u4e00' + i);
+  EXPECT_TRUE(parse("http://" + ok_label + "/").ok());
 }
 
 TEST(Punycode, RoundTripsAndRejectsGarbage) {

@@ -55,6 +55,7 @@ bool starts_with_xn(std::u32string_view label) {
 }  // namespace
 
 std::optional<std::string> punycode_encode(std::u32string_view input) {
+  if (input.size() > kMaxPunycodeLabel) return std::nullopt;
   std::string out;
   for (char32_t cp : input)
     if (cp < 0x80) out += static_cast<char>(cp);
@@ -92,6 +93,7 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
 }
 
 std::optional<std::u32string> punycode_decode(std::string_view input) {
+  if (input.size() > kMaxPunycodeLabel) return std::nullopt;
   std::u32string out;
   std::size_t b = input.rfind('-');
   std::size_t in = 0;

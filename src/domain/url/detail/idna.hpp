@@ -2,6 +2,7 @@
 // scripts that need no Unicode mapping tables, and refusal of everything else.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,15 @@
 
 namespace orlesk::url::detail {
 
-// RFC 3492 Punycode of one label's code points (without the "xn--" prefix); nothing on overflow.
+// Both Punycode directions take time quadratic in the label's length, so longer labels are
+// refused; real labels are at most 63 bytes.
+inline constexpr std::size_t kMaxPunycodeLabel = 1024;
+
+// RFC 3492 Punycode of one label's code points (without the "xn--" prefix); nothing on
+// overflow or beyond kMaxPunycodeLabel code points.
 std::optional<std::string> punycode_encode(std::u32string_view label);
-// The code points of a Punycode label (without "xn--"); nothing when it is not valid Punycode.
+// The code points of a Punycode label (without "xn--"); nothing when it is not valid Punycode
+// or longer than kMaxPunycodeLabel bytes.
 std::optional<std::u32string> punycode_decode(std::string_view label);
 
 // The ASCII form of a percent-decoded domain (UTF-8 text). ASCII domains are lower-cased;
