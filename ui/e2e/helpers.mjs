@@ -1,0 +1,138 @@
+// Shared by the browser tests: a real `orlesk serve` on a temp data folder, Debian's chromium
+// driven by playwright-core, and fixture project folders.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const BINARY = resolve(process.env.ORLESK_BINARY ?? join(here, '..', '..', 'build', 'orlesk'));
+export const RESULTS = join(here, '..', 'test-results');
+
+export function tempDir(prefix) {
+  return mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+}
+
+/** Starts `orlesk serve` and resolves with its start URL once it printed it. */
+export async function startServer({ dataDir = tempDir('data'), home } = {}) {
+  const env = { ...process.env };
+  if (home) env.HOME = home;
+  // No display: the host then tells the page to use its own folder picker.
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const proc = spawn(BINARY, ['serve', '--port', '0', '--no-open', '--data-dir', dataDir], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env,
+  });
+  let stderr = '';
+  proc.stderr.on('data', (d) => (stderr += d));
+  const startUrl = await new Promise((resolvePromise, reject) => {
+    const timer = setTimeout(() => reject(new Error(`orlesk serve printed no URL in 15 s: ${stderr}`)), 15_000);
+    const lines = createInterface({ input: proc.stdout });
+    lines.once('line', (line) => {
+      clearTimeout(timer);
+      resolvePromise(line.trim());
+    });
+    proc.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`orlesk serve exited with ${code}: ${stderr}`));
+    });
+  });
+  const url = new URL(startUrl);
+  return {
+    startUrl,
+    origin: url.origin,
+    port: Number(url.port),
+    token: url.searchParams.get('token'),
+    dataDir,
+    async stop() {
+      if (proc.exitCode !== null) return;
+      const exited = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGTERM');
+      const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
+}
+
+/** A fresh chromium profile; close() removes it. */
+export async function launchBrowser() {
+  const profile = tempDir('profile');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Opens the start URL (token exchange and redirect) and waits for the page to be ready. */
+export async function openApp(context, server) {
+  const page = context.pages()[0] ?? (await context.newPage());
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+  });
+  await page.goto(server.startUrl);
+  await page.waitForSelector('.topbar');
+  page.problems = problems;
+  return page;
+}
+
+/** A folder with three projects and one folder that is none. */
+export function projectsFixture() {
+  const root = tempDir('projects');
+  const folder = join(root, 'shop');
+  const put = (rel, text) => {
+    mkdirSync(dirname(join(folder, rel)), { recursive: true });
+    writeFileSync(join(folder, rel), text);
+  };
+  put('storefront/angular.json', '{"projects":{}}');
+  put('storefront/package.json', '{"name":"storefront","scripts":{"start":"ng serve"}}');
+  put('api/package.json', '{"name":"api","scripts":{"dev":"node server.js"}}');
+  put('engine/Cargo.toml', '[package]\nname = "engine"\nversion = "0.1.0"\n');
+  put('notes/todo.txt', 'nothing here\n');
+  // One repository for the folder, so the projects show a branch.
+  const git = (...args) => spawnSync('git', args, { cwd: folder, encoding: 'utf8' });
+  git('init', '-q', '-b', 'main');
+  git('-c', 'user.name=e2e', '-c', 'user.email=e2e@example.invalid', 'add', '.');
+  git('-c', 'user.name=e2e', '-c', 'user.email=e2e@example.invalid', 'commit', '-q', '-m', 'fixture');
+  return { root, folder, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+/** Goes to `path` in the page's own folder picker, waits for `entry` to be listed, and chooses the folder. */
+export async function pickInPagePicker(page, path, entry) {
+  const picker = page.getByTestId('folder-picker');
+  await picker.waitFor();
+  await picker.getByTestId('picker-path').fill(path);
+  await picker.getByRole('button', { name: 'Go' }).click();
+  await picker.getByRole('button', { name: entry, exact: true }).waitFor();
+  await picker.getByTestId('picker-choose').click();
+}
+
+/** True when the core under test answers `command` with something other than "not available yet". */
+export function coreHas(command, args) {
+  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
+  return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
+}
