@@ -71,6 +71,9 @@ int run_serve(int argc, char** argv, int first, bool desktop_fallback) {
       return usage_error("unknown option " + std::string(arg));
     }
   }
+  // `orlesk` without a verb would open the desktop window where one can be shown. No window
+  // host is built into this program yet (it needs WebKitGTK), so it always serves to the
+  // browser; a window host slots in here behind the same AppHandle and shell services.
   (void)desktop_fallback;
   return orlesk::serve::run(options);
 }

@@ -1,0 +1,240 @@
+// The real `orlesk serve` binary on 127.0.0.1: start URL, token exchange, every refusal,
+// commands and shell services over the WebSocket, store files across restarts, shutdown.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "client.hpp"
+#include "platform/process.hpp"
+#include "testing/fixtures.hpp"
+
+namespace orlesk::serve {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using orlesk::testing::TempDir;
+using orlesk::testing::read_file;
+using orlesk::testing::write_file;
+
+// `orlesk serve --port 0 --no-open --data-dir DIR`, stopped with SIGTERM at the end.
+class ServeProcess {
+ public:
+  explicit ServeProcess(const fs::path& data_dir) {
+    const char* binary = std::getenv("ORLESK_BINARY");
+    if (binary == nullptr) throw std::runtime_error("ORLESK_BINARY is not set");
+    platform::ProcessOptions options;
+    options.program = binary;
+    options.args = {"serve", "--port", "0", "--no-open", "--data-dir", data_dir.string()};
+    options.stdout_mode = platform::Stdio::Pipe;
+    options.stderr_mode = platform::Stdio::Inherit;
+    auto started = platform::Process::start(options);
+    if (!started) throw std::runtime_error(started.error().message);
+    process_ = std::move(started).value();
+    out_ = process_.take_stdout();
+    char c = 0;
+    while (true) {
+      auto n = out_.read(std::span(&c, 1));
+      if (!n || *n == 0 || c == '\n') break;
+      url += c;
+    }
+    port = port_of(url);
+  }
+  ~ServeProcess() {
+    if (!ended_) terminate();
+  }
+  // SIGTERM, then the exit code.
+  int terminate() {
+    ended_ = true;
+    ::kill(process_.id(), SIGTERM);
+    auto code = process_.wait();
+    return code ? *code : -1;
+  }
+  // Everything the server printed after its first line, up to its end.
+  std::string rest_of_output() {
+    std::string rest;
+    char buffer[256];
+    while (true) {
+      auto n = out_.read(buffer);
+      if (!n || *n == 0) break;
+      rest.append(buffer, *n);
+    }
+    return rest;
+  }
+
+  std::string url;
+  std::uint16_t port = 0;
+
+ private:
+  platform::Process process_;
+  platform::FileHandle out_;
+  bool ended_ = false;
+};
+
+std::string origin(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+TEST(ServeBinary, PrintsOnlyTheStartUrlAndTradesTheTokenForACookie) {
+  TempDir data;
+  ServeProcess server(data.path());
+  EXPECT_TRUE(std::regex_match(server.url, std::regex(R"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64})"))) << server.url;
+
+  auto exchange = http_get(server.port, server.url.substr(server.url.find("/?")));
+  EXPECT_EQ(exchange.status, 303);
+  EXPECT_EQ(exchange.header("Location"), "/");
+  std::string set_cookie = exchange.header("Set-Cookie");
+  std::string name = "orlesk-session-" + std::to_string(server.port) + "=";
+  EXPECT_TRUE(set_cookie.starts_with(name)) << set_cookie;
+  EXPECT_TRUE(std::regex_search(set_cookie, std::regex("=[0-9a-f]{64};"))) << set_cookie;
+  for (const char* attribute : {"; HttpOnly", "; SameSite=Strict", "; Path=/"}) {
+    EXPECT_NE(set_cookie.find(attribute), std::string::npos) << attribute;
+  }
+  std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
+
+  // The token stays good for another browser; the cookie is the same.
+  EXPECT_EQ(exchange_token(server.url), cookie);
+
+  auto index = http_get(server.port, "/", {{"Cookie", cookie}});
+  EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(index.body.find(R"(<meta name="orlesk-host" content="serve">)"), std::string::npos) << index.body;
+  std::string csp = index.header("Content-Security-Policy");
+  std::string p = std::to_string(server.port);
+  EXPECT_NE(csp.find("connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p + ";"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("default-src 'self'; base-uri 'self'; script-src 'self'"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("object-src 'none'; form-action 'none'"), std::string::npos) << csp;
+  EXPECT_EQ(http_get(server.port, "/index.html", {{"Cookie", cookie}, {"Host", "localhost:" + p}}).status, 200);
+
+  auto missing = http_get(server.port, "/no/such/file.js", {{"Cookie", cookie}});
+  EXPECT_EQ(missing.status, 404);
+
+  EXPECT_EQ(server.terminate(), 0);
+  EXPECT_EQ(server.rest_of_output(), "") << "nothing but the URL on standard output";
+}
+
+TEST(ServeBinary, RefusesEveryRequestItCannotIdentify) {
+  TempDir data;
+  ServeProcess server(data.path());
+  std::string cookie = exchange_token(server.url);
+  std::string p = std::to_string(server.port);
+  std::string other_port = std::to_string(server.port == 65535 ? 1 : server.port + 1);
+  std::string token_path = server.url.substr(server.url.find("/?"));
+
+  struct Case {
+    const char* what;
+    std::string target;
+    Headers headers;
+  };
+  const Case cases[] = {
+      {"no cookie", "/", {}},
+      {"no cookie for an asset", "/index.html", {}},
+      {"wrong token", "/?token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", {}},
+      {"token cut short", token_path.substr(0, token_path.size() - 1), {}},
+      {"wrong cookie", "/", {{"Cookie", "orlesk-session-" + p + "=00"}}},
+      {"cookie of another port", "/", {{"Cookie", "orlesk-session-" + other_port + "=" + cookie.substr(cookie.find('=') + 1)}}},
+      {"foreign Host", "/", {{"Cookie", cookie}, {"Host", "evil.example:" + p}}},
+      {"Host with another port", "/", {{"Cookie", cookie}, {"Host", "127.0.0.1:" + other_port}}},
+      {"no Host", "/", {{"Cookie", cookie}, {"Host", ""}}},
+      {"token with a foreign Host", token_path, {{"Host", "evil.example:" + p}}},
+  };
+  for (const auto& c : cases) {
+    auto reply = http_get(server.port, c.target, c.headers);
+    EXPECT_EQ(reply.status, 403) << c.what;
+    EXPECT_EQ(reply.header("Set-Cookie"), "") << c.what;
+  }
+
+  const std::string good_origin = origin(server.port);
+  EXPECT_EQ(upgrade_status(server.port, std::nullopt, good_origin), 403) << "no cookie";
+  EXPECT_EQ(upgrade_status(server.port, "orlesk-session-" + p + "=00", good_origin), 403) << "wrong cookie";
+  EXPECT_EQ(upgrade_status(server.port, cookie, "http://evil.example"), 403) << "foreign Origin";
+  EXPECT_EQ(upgrade_status(server.port, cookie, "http://evil.example:" + p), 403) << "foreign Origin, our port";
+  EXPECT_EQ(upgrade_status(server.port, cookie, "http://127.0.0.1:" + other_port), 403) << "Origin of another port";
+  EXPECT_EQ(upgrade_status(server.port, cookie, std::nullopt), 403) << "no Origin";
+  EXPECT_EQ(upgrade_status(server.port, cookie, good_origin, "evil.example:" + p), 403) << "foreign Host";
+  EXPECT_EQ(upgrade_status(server.port, cookie, good_origin), 0) << "all present";
+  EXPECT_EQ(upgrade_status(server.port, cookie, "http://localhost:" + p, "localhost:" + p), 0) << "by name";
+}
+
+TEST(ServeBinary, CommandsAndShellServicesOverTheWebSocket) {
+  TempDir data;
+  ServeProcess server(data.path());
+  WsClient page(server.port, exchange_token(server.url), origin(server.port));
+
+  EXPECT_EQ(page.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+  auto unknown = Json::parse(page.call(2, "Scan_folder", "{}"));
+  EXPECT_TRUE(unknown.contains("err"));
+  EXPECT_NE(unknown["err"].get<std::string>().find("not found"), std::string::npos);
+  auto bad_args = Json::parse(page.call(3, "resize_pty", R"({"projectId":"x","cols":70000,"rows":1})"));
+  EXPECT_NE(bad_args.value("err", "").find("cols"), std::string::npos) << bad_args;
+
+  // Messages without an id are ignored; a malformed one with an id is answered.
+  page.send("not json");
+  page.send(R"({"cmd":"list_ports"})");
+  page.send(R"({"id":4,"args":{}})");
+  auto first = Json::parse(*page.receive());
+  EXPECT_EQ(first["id"], 4);
+  EXPECT_TRUE(first.contains("err"));
+
+  EXPECT_EQ(page.call(5, "plugin:store|set", R"({"store":"workspaces.bin","key":"workspaces_list","value":[{"id":"w"}]})"),
+            R"({"id":5,"ok":null})");
+  EXPECT_EQ(page.call(6, "plugin:store|get", R"({"store":"workspaces.bin","key":"workspaces_list"})"),
+            R"({"id":6,"ok":[{"id":"w"}]})");
+  auto escape = Json::parse(page.call(7, "plugin:store|set", R"({"store":"../escape.bin","key":"k","value":1})"));
+  EXPECT_TRUE(escape.contains("err")) << escape;
+  EXPECT_FALSE(fs::exists(data.path().parent_path() / "escape.bin"));
+  auto opener = Json::parse(page.call(8, "plugin:opener|open_url", R"({"url":"file:///bin/sh"})"));
+  EXPECT_TRUE(opener.contains("err")) << opener;
+  auto listing = Json::parse(page.call(9, "plugin:dialog|list_folders", R"({"path":")" + data.str() + R"("})"));
+  EXPECT_EQ(listing["ok"]["path"], fs::canonical(data.path()).string()) << listing;
+  EXPECT_TRUE(Json::parse(page.call(10, "plugin:nothing", "{}")).contains("err"));
+}
+
+TEST(ServeBinary, StoreFilesOutliveTheServerAndDamagedOnesAreKept) {
+  TempDir data;
+  {
+    ServeProcess server(data.path());
+    WsClient page(server.port, exchange_token(server.url), origin(server.port));
+    EXPECT_EQ(page.call(1, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":{"n":1}})"),
+              R"({"id":1,"ok":null})");
+    EXPECT_EQ(server.terminate(), 0);
+  }
+  {
+    ServeProcess server(data.path());
+    WsClient page(server.port, exchange_token(server.url), origin(server.port));
+    EXPECT_EQ(page.call(1, "plugin:store|get", R"({"store":"workspaces.bin","key":"k"})"), R"({"id":1,"ok":{"n":1}})");
+  }
+
+  write_file(data / "workspaces.bin", "{\"k\": tr");
+  ServeProcess server(data.path());
+  WsClient page(server.port, exchange_token(server.url), origin(server.port));
+  EXPECT_EQ(page.call(1, "plugin:store|get", R"({"store":"workspaces.bin","key":"k"})"), R"({"id":1,"ok":null})");
+  EXPECT_EQ(page.call(2, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":2})"), R"({"id":2,"ok":null})");
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(data.path())) {
+    if (entry.path().filename().string().starts_with("workspaces.bin.corrupt-")) {
+      ++copies;
+      EXPECT_EQ(read_file(entry.path()), "{\"k\": tr");
+    }
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(Json::parse(read_file(data / "workspaces.bin")), Json({{"k", 2}}));
+}
+
+TEST(ServeBinary, StopsCleanlyWithPagesConnected) {
+  TempDir data;
+  ServeProcess server(data.path());
+  std::string cookie = exchange_token(server.url);
+  WsClient a(server.port, cookie, origin(server.port));
+  WsClient b(server.port, cookie, origin(server.port));
+  EXPECT_EQ(a.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+  a.send(R"({"id":2,"cmd":"list_ports","args":{}})");  // possibly still in flight at the stop
+  EXPECT_EQ(server.terminate(), 0);
+  // Both pages see their connection end.
+  while (a.receive(std::chrono::seconds(5))) {
+  }
+  EXPECT_FALSE(b.receive(std::chrono::seconds(5)));
+}
+
+}  // namespace
+}  // namespace orlesk::serve

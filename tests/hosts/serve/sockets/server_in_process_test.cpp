@@ -1,0 +1,183 @@
+// The server in this process, with its own front-end files and fixed secrets: events to
+// every page, the policy for a slow page, brotli or plain assets, the inline-script hash.
+#include <gtest/gtest.h>
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/app_state.hpp"
+#include "client.hpp"
+#include "hosts/serve/serve_app_handle.hpp"
+#include "hosts/serve/server.hpp"
+#include "testing/fixtures.hpp"
+
+namespace orlesk::serve {
+namespace {
+
+using namespace testing;
+using orlesk::testing::TempDir;
+
+std::string brotli(const std::string& text) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(text.size()) + 16;
+  std::string out(size, '\0');
+  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                        reinterpret_cast<const uint8_t*>(text.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+const std::string kIndex = "<!doctype html><html><head><script>alert('Hello, world.');</script></head><body></body></html>";
+const std::string kScript = std::string(20000, 'a') + "console.log(1);";
+
+// A running server on a free port with its own I/O thread.
+class InProcessServer {
+ public:
+  explicit InProcessServer(std::size_t max_queued_bytes = kDefaultMaxQueuedBytes)
+      : packed_{brotli(kIndex), brotli(kScript)},
+        table_{{"index.html", bytes(packed_[0]), packed_[0].size(), kIndex.size()},
+               {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
+        assets_(AssetStore::from(table_).value()),
+        services_({.data_dir = data_.path(), .open_url = nullptr}),
+        server_(io_, {.policy = AccessPolicy("tok", "sess"),
+                      .assets = &assets_,
+                      .hub = &hub,
+                      .dispatcher = &dispatcher_,
+                      .services = &services_,
+                      .max_queued_bytes = max_queued_bytes}) {
+    auto listening = server_.listen(0);
+    if (!listening) throw std::runtime_error(listening.error().message);
+    port = server_.port();
+    cookie = "orlesk-session-" + std::to_string(port) + "=sess";
+    origin = "http://127.0.0.1:" + std::to_string(port);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~InProcessServer() {
+    server_.stop();
+    thread_.join();
+    hub.close();
+    io_.restart();
+    io_.poll();
+  }
+  // Waits until `n` pages are registered for events.
+  bool await_pages(std::size_t n) {
+    for (int i = 0; i < 500 && hub.size() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return hub.size() == n;
+  }
+
+  Hub hub;
+  ServeAppHandle handle{hub};
+  std::uint16_t port = 0;
+  std::string cookie, origin;
+
+ private:
+  static const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+  boost::asio::io_context io_;
+  app::AppState state_;
+  commands::Dispatcher dispatcher_{state_, handle, 2};
+  TempDir data_;
+  std::string packed_[2];
+  detail::EmbeddedAsset table_[2];
+  AssetStore assets_;
+  ShellServices services_;
+  Server server_;
+  std::thread thread_;
+};
+
+TEST(ServerInProcess, EventsReachEveryConnectedPage) {
+  InProcessServer server;
+  WsClient a(server.port, server.cookie, server.origin);
+  WsClient b(server.port, server.cookie, server.origin);
+  ASSERT_TRUE(server.await_pages(2));
+
+  server.handle.emit("pty-output", {{"project_id", "web"}, {"data", "hello\r\n"}});
+  const std::string expected = R"({"event":"pty-output","payload":{"project_id":"web","data":"hello\r\n"}})";
+  EXPECT_EQ(a.receive(), expected);
+  EXPECT_EQ(b.receive(), expected);
+
+  auto opened = server.handle.open_window({.label = "doc-web", .title = "Web docs", .url = "http://localhost:8080/",
+                                           .width = 1180, .height = 780});
+  EXPECT_TRUE(opened);
+  const std::string window =
+      R"({"event":"plugin:window|open","payload":{"label":"doc-web","title":"Web docs","url":"http://localhost:8080/","width":1180,"height":780}})";
+  EXPECT_EQ(a.receive(), window);
+  EXPECT_EQ(b.receive(), window);
+
+  // Answers go only to the page that asked.
+  EXPECT_EQ(a.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+  EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
+}
+
+TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvents) {
+  constexpr std::size_t kCap = 256 * 1024;
+  InProcessServer server(kCap);
+  WsClient slow(server.port, server.cookie, server.origin);  // never reads while events flow
+  WsClient fast(server.port, server.cookie, server.origin);
+  ASSERT_TRUE(server.await_pages(2));
+
+  std::atomic<int> fast_received{0};
+  std::thread reader([&] {
+    while (fast.receive(std::chrono::seconds(10))) ++fast_received;
+  });
+
+  const std::string chunk(64 * 1024, 'x');
+  int sent = 0;
+  // Up to 64 MiB: far more than the socket buffers and the cap can hold for the slow page.
+  for (; sent < 1024 && server.hub.size() == 2; ++sent) {
+    server.handle.emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
+    // Keep pace with the fast page so that only the slow one falls behind.
+    for (int i = 0; i < 1000 && fast_received < sent + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(server.await_pages(1)) << "the slow page is still connected after " << sent << " events";
+  EXPECT_LT(sent, 1024);
+
+  // The fast page keeps receiving after the slow one is gone.
+  int before = fast_received;
+  server.handle.emit("pty-output", {{"project_id", "after"}, {"data", "x"}});
+  for (int i = 0; i < 2000 && fast_received == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(fast_received, before + 1);
+
+  // The slow page gets what was already on its way, then the end of the connection.
+  int drained = 0;
+  while (slow.receive(std::chrono::seconds(5))) ++drained;
+  EXPECT_LT(drained, sent);
+
+  fast.stream().next_layer().close();
+  reader.join();
+}
+
+TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) {
+  InProcessServer server;
+  auto plain = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}});
+  EXPECT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.body, kScript);
+  EXPECT_EQ(plain.header("Content-Encoding"), "");
+  EXPECT_EQ(plain.header("Content-Type"), "text/javascript; charset=utf-8");
+
+  auto packed = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "gzip, br"}});
+  EXPECT_EQ(packed.status, 200);
+  EXPECT_EQ(packed.header("Content-Encoding"), "br");
+  std::string unpacked(kScript.size(), '\0');
+  std::size_t size = unpacked.size();
+  ASSERT_EQ(BrotliDecoderDecompress(packed.body.size(), reinterpret_cast<const uint8_t*>(packed.body.data()), &size,
+                                    reinterpret_cast<uint8_t*>(unpacked.data())),
+            BROTLI_DECODER_RESULT_SUCCESS);
+  EXPECT_EQ(unpacked, kScript);
+  EXPECT_EQ(http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "br;q=0"}})
+                .header("Content-Encoding"),
+            "");
+
+  auto index = http_get(server.port, "/", {{"Cookie", server.cookie}});
+  EXPECT_NE(index.header("Content-Security-Policy")
+                .find("script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng=';"),
+            std::string::npos)
+      << index.header("Content-Security-Policy");
+  EXPECT_EQ(index.header("Cache-Control"), "no-store");
+  EXPECT_EQ(http_get(server.port, "/assets/app.js").status, 403) << "assets need the cookie too";
+}
+
+}  // namespace
+}  // namespace orlesk::serve
