@@ -68,6 +68,8 @@ export class WorkspaceService {
   #now: () => Date;
   #search: string;
   #saves: Promise<void> = Promise.resolve();
+  /** Settles when the stored list is in memory; new workspaces wait for it so none is lost. */
+  #loaded: Promise<void> = Promise.resolve();
 
   constructor(options: WorkspaceServiceOptions) {
     this.#bridge = options.bridge;
@@ -129,13 +131,19 @@ export class WorkspaceService {
   }
 
   async #append(workspace: Workspace): Promise<void> {
+    await this.#loaded;
     this.#activeId = workspace.id;
     await this.#commit([...this.#workspaces, workspace], workspace.id);
   }
 
   // --- load ---------------------------------------------------------------------------------
 
-  async loadInitialWorkspaces(): Promise<void> {
+  loadInitialWorkspaces(): Promise<void> {
+    this.#loaded = this.#load();
+    return this.#loaded;
+  }
+
+  async #load(): Promise<void> {
     if (!this.#host) {
       const none = new URLSearchParams(this.#search).get('workspaces') === 'none';
       const list = none ? [] : sampleWorkspaces().map((w) => ({ ...w, icon: normaliseIcon(w.icon) }));

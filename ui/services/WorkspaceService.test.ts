@@ -129,6 +129,20 @@ describe('WorkspaceService', () => {
     await expect(service.rescanWorkspace(ws.id)).rejects.toThrow('This workspace has no folder');
   });
 
+  it('a workspace created while the stored list still loads is added to it, not saved in its place', async () => {
+    const { core, store, service } = setup({ stored: [workspace('a', [proj('api')])] });
+    const load = service.loadInitialWorkspaces();
+    await flush();
+    const created = service.createEmptyWorkspace('Side');
+    await flush();
+    expect(store.saved).toEqual([]);
+    core.answer('read_project_git', { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } });
+    await load;
+    await created;
+    expect(store.stored!.map((w) => w.name)).toEqual(['a', 'Side']);
+    expect(service.activeWorkspace?.name).toBe('Side');
+  });
+
   describe('interleaved writes keep both changes', () => {
     async function loaded() {
       const s = setup({ stored: [workspace('a', [proj('api', { git_branch: 'main' })])] });
