@@ -66,6 +66,10 @@ test('Ctrl+` shows and hides the terminal dock only while the workspace has term
   await page.keyboard.press('Control+`');
   assert.equal(await page.getByTestId('terminal-dock').count(), 0);
   assert.equal(await page.getByRole('button', { name: 'Show terminal' }).count(), 0);
+  // Ctrl+F outside the dock focuses the project filter.
+  await page.getByRole('button', { name: 'Ports' }).focus();
+  await page.keyboard.press('Control+f');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Filter projects');
 
   if (!coreHas('open_shell', { projectId: 'e2e-probe', path: fixture.folder }) || !coreHas('scan_folder', { path: fixture.folder })) {
     t.skip('the core cannot scan folders or open shells yet');

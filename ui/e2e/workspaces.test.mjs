@@ -91,9 +91,51 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
     await page.getByRole('button', { name: 'Edit Side projects' }).click();
     await editor.getByRole('heading', { name: 'Edit workspace' }).waitFor();
     await editor.getByRole('textbox').fill('Labs');
+    // Upload: only images under 2 MB that decode; the picture is cropped to 64 by 64.
+    await editor.getByRole('tab', { name: 'Upload' }).click();
+    await editor.getByText('PNG, JPG, WEBP, or GIF. Cropped to 64px.').waitFor();
+    const file = editor.locator('input[type=file]');
+    const errorLine = editor.locator('.error-line');
+    await file.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+    assert.equal(await errorLine.textContent(), 'Choose an image file.');
+    await file.setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: Buffer.alloc(2_000_001) });
+    assert.equal(await errorLine.textContent(), 'Image must be under 2 MB.');
+    await file.setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not a png') });
+    await editor.getByText('Could not read that image.').waitFor();
+    // A wide picture: left quarter red, middle green, right quarter blue.
+    const wide = await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 400;
+      c.height = 100;
+      const g = c.getContext('2d');
+      g.fillStyle = '#ff0000';
+      g.fillRect(0, 0, 400, 100);
+      g.fillStyle = '#00ff00';
+      g.fillRect(100, 0, 200, 100);
+      g.fillStyle = '#0000ff';
+      g.fillRect(300, 0, 100, 100);
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await file.setInputFiles({ name: 'wide.png', mimeType: 'image/png', buffer: Buffer.from(wide, 'base64') });
+    const preview = editor.locator('.preview img');
+    await preview.waitFor();
+    assert.equal(await errorLine.textContent(), '');
+    const crop = await preview.evaluate(async (img) => {
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const px = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
+      return { src: img.src.slice(0, 22), w: img.naturalWidth, h: img.naturalHeight, left: px(1, 32), right: px(62, 32) };
+    });
+    assert.deepEqual(crop, { src: 'data:image/png;base64,', w: 64, h: 64, left: [0, 255, 0], right: [0, 255, 0] });
+
     await editor.getByRole('button', { name: 'Save' }).click();
     await editor.waitFor({ state: 'detached' });
     assert.match(await card.textContent(), /Labs\s*0 projects/);
+    assert.equal(await card.locator('img.mark-image').count(), 1);
 
     // The change was saved: a reload finds it.
     await page.reload();
