@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "infrastructure/git/detail/handles.hpp"
+#include "infrastructure/git/detail/utf8.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/paths.hpp"
 
@@ -90,7 +91,7 @@ std::optional<std::string> repository_root(git_repository& repo) {
   const char* workdir = git_repository_workdir(&repo);
   if (workdir == nullptr) return std::nullopt;
   std::string text = workdir;
-  if (auto canonical = platform::canonical(text)) text = platform::path_text(*canonical);
+  if (auto canonical = platform::canonical(detail::utf8_path(text))) text = platform::path_text(*canonical);
   if (!detail::is_valid_utf8(text)) return std::nullopt;
   return text;
 }

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "infrastructure/git/detail/handles.hpp"
+#include "infrastructure/git/detail/utf8.hpp"
 
 namespace orlesk::git {
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/process.hpp"
+#include "infrastructure/git/detail/utf8.hpp"
 
 namespace orlesk::git {
 
@@ -58,7 +59,7 @@ Status run_git(const std::string& workdir, const std::vector<std::string>& args)
   platform::ProcessOptions options;
   options.program = "git";
   options.args = args;
-  options.cwd = workdir;
+  options.cwd = detail::utf8_path(workdir);
   options.env = {{"GIT_TERMINAL_PROMPT", "0"}};
   auto run = platform::run_captured(std::move(options));
   if (!run) return std::move(run).error();

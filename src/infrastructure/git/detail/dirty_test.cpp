@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "infrastructure/git/detail/handles.hpp"
+#include "infrastructure/git/detail/utf8.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::git::detail {
@@ -61,8 +62,8 @@ bool is_dirty(git_repository& repo, const std::optional<std::string>& relative) 
 }
 
 std::optional<std::string> relative_project_path(const std::string& project, const std::string& workdir) {
-  auto project_path = platform::canonical(project);
-  auto workdir_path = platform::canonical(workdir);
+  auto project_path = platform::canonical(utf8_path(project));
+  auto workdir_path = platform::canonical(utf8_path(workdir));
   if (!project_path || !workdir_path) return std::nullopt;
 
   auto p = project_path->begin();

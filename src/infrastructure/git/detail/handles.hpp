@@ -46,9 +46,6 @@ class Buffer {
   git_buf buf_ = GIT_BUF_INIT;
 };
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // The upstream of local branch `branch` (the remote-tracking reference named by its
 // branch.<name>.remote and branch.<name>.merge settings and the remote's fetch refspecs, or the
 // local branch for remote "."); nothing when unset or when that reference does not exist.
