@@ -47,6 +47,17 @@ test('Ctrl+K toggles the palette, Escape closes it and gives the focus back', as
   assert.equal(await ports.count(), 1);
   await page.keyboard.press('Escape');
   await ports.waitFor({ state: 'detached' });
+  // The workspace editor handles Escape itself, but a palette opened above it goes first.
+  await page.getByRole('button', { name: 'New workspace' }).click();
+  const editor = page.getByTestId('workspace-editor');
+  await editor.waitFor();
+  await page.keyboard.press('Control+k');
+  await palette.waitFor();
+  await page.keyboard.press('Escape');
+  await palette.waitFor({ state: 'detached' });
+  assert.equal(await editor.count(), 1);
+  await page.keyboard.press('Escape');
+  await editor.waitFor({ state: 'detached' });
   // A click on the backdrop closes a dialog, a click inside does not.
   await page.getByRole('button', { name: 'Settings' }).click();
   const settings = page.getByTestId('settings');
