@@ -121,13 +121,14 @@ export function projectsFixture() {
   return { root, folder, remove: () => rmSync(root, { recursive: true, force: true }) };
 }
 
-/** Goes to `path` in the page's own folder picker, waits for `entry` to be listed, and chooses the folder. */
+/** Goes to `path` in the page's own folder picker, waits for `entry` (or, without one, an empty listing) and chooses the folder. */
 export async function pickInPagePicker(page, path, entry) {
   const picker = page.getByTestId('folder-picker');
   await picker.waitFor();
   await picker.getByTestId('picker-path').fill(path);
   await picker.getByRole('button', { name: 'Go' }).click();
-  await picker.getByRole('button', { name: entry, exact: true }).waitFor();
+  if (entry) await picker.getByRole('button', { name: entry, exact: true }).waitFor();
+  else await picker.locator('.none').waitFor();
   await picker.getByTestId('picker-choose').click();
 }
 

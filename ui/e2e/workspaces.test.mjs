@@ -88,6 +88,25 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
     assert.equal(await page.getByTestId('project-section').getByRole('heading', { level: 1 }).textContent(), 'Side projects');
     await page.getByText('Projects from any folder').waitFor();
 
+    let projects = 0;
+    if (coreHas('inspect_project', { path: join(fixture.folder, 'api') })) {
+      // "Add project" works through the page's own picker too; the same folder twice is refused.
+      for (let i = 0; i < 2; i++) {
+        await page.getByRole('button', { name: 'Add project' }).click();
+        await pickInPagePicker(page, join(fixture.folder, 'api'));
+        await page.getByTestId('folder-picker').waitFor({ state: 'detached' });
+      }
+      await page.getByText('This folder is already in the workspace').waitFor();
+      assert.deepEqual(await page.getByTestId('project-row').locator('td:first-child').allTextContents(), ['api']);
+      projects = 1;
+      await page.getByRole('button', { name: 'Edit Side projects' }).click();
+      await editor.getByRole('button', { name: 'Delete', exact: true }).click();
+      assert.match((await editor.getByRole("alert").textContent()).replace(/\s+/g, " "), /Its 1 project folder stays on disk\./);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+      await editor.waitFor({ state: 'detached' });
+    }
+
     await page.getByRole('button', { name: 'Edit Side projects' }).click();
     await editor.getByRole('heading', { name: 'Edit workspace' }).waitFor();
     await editor.getByRole('textbox').fill('Labs');
@@ -134,7 +153,7 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
 
     await editor.getByRole('button', { name: 'Save' }).click();
     await editor.waitFor({ state: 'detached' });
-    assert.match(await card.textContent(), /Labs\s*0 projects/);
+    assert.match(await card.textContent(), projects ? /Labs\s*1 project\b/ : /Labs\s*0 projects/);
     assert.equal(await card.locator('img.mark-image').count(), 1);
 
     // The change was saved: a reload finds it.
@@ -146,7 +165,9 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
     const alert = editor.getByRole('alert');
     assert.equal(
       (await alert.locator('p').textContent()).replace(/\s+/g, ' ').trim(),
-      'Delete Labs? Its 0 project folders stay on disk. Orlesk forgets their commands and runners.',
+      projects
+        ? 'Delete Labs? Its 1 project folder stays on disk. Orlesk forgets their commands and runners.'
+        : 'Delete Labs? Its 0 project folders stay on disk. Orlesk forgets their commands and runners.',
     );
     // Escape closes the confirmation first, then the dialog.
     await page.keyboard.press('Escape');
