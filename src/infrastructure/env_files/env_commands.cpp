@@ -9,6 +9,7 @@
 #include "domain/env_text/yaml.hpp"
 #include "infrastructure/env_files/classify_env_file.hpp"
 #include "infrastructure/env_files/discover_env_files.hpp"
+#include "infrastructure/env_files/env_label.hpp"
 #include "infrastructure/env_files/project_file.hpp"
 
 namespace orlesk::env_files {
@@ -85,7 +86,11 @@ Result<std::vector<EnvFile>> list_project_env(const std::filesystem::path& folde
     EnvFormat format = classify_env_file(*type, path).value_or(EnvFormat::kDotenv);
     auto text = read_env_text(folder, path);
     if (!text) return std::move(text).error();
-    files.push_back(parse_env_text(path, format, text->value_or(std::string())));
+    if (!*text) {  // gone since discovery: listed, but without variables and without error
+      files.push_back({path, format, env_label(path, format), {}, std::nullopt});
+      continue;
+    }
+    files.push_back(parse_env_text(path, format, **text));
   }
   return files;
 }

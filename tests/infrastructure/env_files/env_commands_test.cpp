@@ -146,6 +146,19 @@ TEST_F(EnvCommandsTest, UnparsableFilesAreListedWithTheirErrorAndNeverWritten) {
   EXPECT_EQ(read_file(project / "src/environments/environment.ts"), ts);
 }
 
+// A name that is not valid UTF-8 is listed under its repaired name, which names no file: the
+// entry comes without variables and without an error, even for a format where empty text
+// does not parse.
+TEST_F(EnvCommandsTest, ListedFileThatCannotBeFoundAgainHasNoError) {
+  write_file(project / "src/environments/environment.\xFF.ts", "export const environment = { a: 1 };\n");
+  auto listed = list_project_env(project.path(), "Angular");
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(to_json((*listed)[0]).dump(),
+            "{\"path\":\"src/environments/environment.\uFFFD.ts\",\"format\":\"angular\",\"label\":\"\uFFFD\","
+            "\"variables\":[]}");
+}
+
 TEST_F(EnvCommandsTest, ListingOfEmptyAndUnknown) {
   auto listed = list_project_env(project.path(), "Go");
   ASSERT_TRUE(listed.ok());
