@@ -29,7 +29,12 @@ void add_listed(const fs::path& root, std::string_view dir, ProjectType type, st
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
-    std::string name = detail::utf8_lossy(platform::path_text(it->path().filename()));
+    std::string name;
+    try {
+      name = detail::utf8_lossy(platform::path_text(it->path().filename()));
+    } catch (const std::exception&) {  // a name Windows cannot convert (a lone surrogate)
+      continue;
+    }
     std::string rel = std::string(dir) + "/" + name;
     if (classify_env_file(type, rel)) out.push_back(std::move(rel));
   }
@@ -38,6 +43,7 @@ void add_listed(const fs::path& root, std::string_view dir, ProjectType type, st
 // The targets of Angular's file replacements: every object, at any depth, with a member
 // "replace" and a string member "with".
 void add_file_replacements(const fs::path& root, std::vector<std::string>& out) {
+  if (!is_file(root / "angular.json")) return;  // opening a named pipe would block
   std::ifstream in(root / "angular.json", std::ios::binary);
   if (!in) return;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,12 +1,15 @@
 // Discovery of environment files in real project folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "infrastructure/env_files/discover_env_files.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::env_files {
 namespace {
 
+namespace fs = std::filesystem;
 using orlesk::testing::TempDir;
 using orlesk::testing::write_file;
 using Paths = std::vector<std::string>;
@@ -64,6 +67,10 @@ TEST(DiscoverEnvFiles, OddOrBrokenAngularJsonIsHarmless) {
   EXPECT_EQ(discover(dir, ProjectType::kAngular), (Paths{"src/environments/environment.staging.ts"}));
   write_file(dir / "angular.json", "{ broken");
   EXPECT_EQ(discover(dir, ProjectType::kAngular), (Paths{"src/environments/environment.staging.ts"}));
+  fs::remove(dir / "angular.json");
+  ASSERT_EQ(::mkfifo((dir / "angular.json").c_str(), 0600), 0);  // reading it would block
+  EXPECT_EQ(discover(dir, ProjectType::kAngular), (Paths{"src/environments/environment.staging.ts"}));
+  fs::remove(dir / "angular.json");
   // A document nested deeply enough to exhaust the stack of a parse is ignored.
   write_file(dir / "angular.json", "{\"a\": " + std::string(300000, '[') + std::string(300000, ']') + ", \"b\": 1}");
   EXPECT_EQ(discover(dir, ProjectType::kAngular), (Paths{"src/environments/environment.staging.ts"}));
