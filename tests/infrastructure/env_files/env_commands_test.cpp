@@ -78,6 +78,15 @@ TEST_F(EnvCommandsTest, SaveChecksInOrderAndWritesNothing) {
   EXPECT_FALSE(fs::exists(project.path().parent_path() / "x"));
 }
 
+TEST_F(EnvCommandsTest, SaveOverAFolderAnswersTheSystemsText) {
+  fs::create_directories(project / ".env/inner");
+  expect_error(save("Node", ".env", "A", "1"), "Is a directory", "folder");
+  EXPECT_TRUE(fs::is_directory(project / ".env/inner"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(project.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{".env"});
+}
+
 TEST_F(EnvCommandsTest, KeyRulesByFormat) {
   const std::tuple<const char*, const char*, const char*, bool> cases[] = {
       {"SpringBoot", "src/main/resources/application.properties", "my-key", true},
