@@ -40,6 +40,9 @@ test('a folder imported through the page picker shows its summary and survives a
     assert.deepEqual(rows, ['api Node npm run dev', 'engine Rust cargo run', 'storefront Angular npm start']);
     await summary.getByText('1 folder was skipped').click();
     await summary.getByText('notes', { exact: true }).waitFor();
+    // The main window with the row and the summary over the new workspace, kept as a test artefact.
+    mkdirSync(RESULTS, { recursive: true });
+    await page.screenshot({ path: join(RESULTS, 'main-window.png') });
 
     await summary.getByRole('button', { name: 'Done' }).click();
     await summary.waitFor({ state: 'detached' });
@@ -48,8 +51,6 @@ test('a folder imported through the page picker shows its summary and survives a
     assert.match(await card.textContent(), /shop\s*3 projects/);
     assert.equal(await page.getByTestId('project-row').count(), 3);
 
-    mkdirSync(RESULTS, { recursive: true });
-    await page.screenshot({ path: join(RESULTS, 'main-window.png') });
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
