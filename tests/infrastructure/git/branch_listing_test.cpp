@@ -6,6 +6,7 @@
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 #include "infrastructure/git/repository.hpp"
+#include "infrastructure/git/repository_status.hpp"
 
 namespace orlesk::git {
 namespace {
@@ -82,6 +83,17 @@ TEST(BranchListing, ProjectsOfOneRepositoryShareTheRoot) {
   // The same repository reached through a link still gives the canonical root.
   std::filesystem::create_directory_symlink(tmp / "repo" / "services", tmp / "link");
   EXPECT_EQ(list_git_branches((tmp / "link" / "api").string()).root, at_root.root);
+}
+
+TEST(BranchListing, NonAsciiFolderNamesKeepTheirText) {
+  TempDir tmp;
+  const std::string name = "r\xC3\xABpo \xE6\x97\xA5";  // "rëpo 日"
+  git_init(tmp / name);
+  commit_file(tmp / name, "web/x.txt", "1");
+  write_file(tmp / name / "web" / "y.txt", "new");
+  auto l = list_git_branches((tmp / name / "web").string());
+  EXPECT_EQ(l.root, (tmp / name).string());
+  EXPECT_TRUE(read_repository_status((tmp / name / "web").string()).summary.dirty);
 }
 
 TEST(BranchListing, LocalBranchInventoryCarriesUpstreamDistance) {
