@@ -1,4 +1,4 @@
-// libgit2 initialisation, UTF-8 checking and the upstream distance shared by status and listing.
+// libgit2 initialisation, and the upstream and distance of a branch shared by status and listing.
 #include "infrastructure/git/detail/handles.hpp"
 
 #include <optional>
