@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Terminal-session benchmarks through `orlesk serve`, side by side with a raw pseudo terminal.
+
+1. Output throughput: `cat` of a large file in a session, from the first "pty-output" event to
+   the last, received by a WebSocket client; against `script -qc "cat FILE" /dev/null`.
+2. Keystroke echo latency: write_to_pty of one character to the "pty-output" event that
+   echoes it, over the WebSocket (median and 99th percentile).
+
+Usage: ws_bench.py ORLESK_BINARY FILE WORKDIR [KEYSTROKES]
+"""
+import base64
+import json
+import os
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+
+class WebSocket:
+    """A minimal RFC 6455 client: unfragmented text frames out (masked), any frames in."""
+
+    def __init__(self, port, cookie):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        key = base64.b64encode(os.urandom(16)).decode()
+        request = (
+            f"GET /ipc HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: http://127.0.0.1:{port}\r\n"
+            f"Cookie: {cookie}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n"
+        )
+        self.sock.sendall(request.encode())
+        self.buf = bytearray()
+        while b"\r\n\r\n" not in self.buf:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise RuntimeError("connection closed during the handshake")
+            self.buf += chunk
+        head, _, rest = bytes(self.buf).partition(b"\r\n\r\n")
+        if b" 101 " not in head.split(b"\r\n")[0]:
+            raise RuntimeError("upgrade refused: " + head.decode(errors="replace"))
+        self.buf = bytearray(rest)
+        self.next_id = 1
+        self.quickack = False
+
+    def _need(self, n):
+        while len(self.buf) < n:
+            if self.quickack:
+                # Acknowledge at once instead of after the delayed-ACK timer (Linux resets it).
+                self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+            chunk = self.sock.recv(1 << 20)
+            if not chunk:
+                raise RuntimeError("connection closed")
+            self.buf += chunk
+
+    def recv(self):
+        """The payload of the next data message (bytes)."""
+        message = bytearray()
+        while True:
+            self._need(2)
+            b0, b1 = self.buf[0], self.buf[1]
+            length = b1 & 0x7F
+            offset = 2
+            if length == 126:
+                self._need(4)
+                length = struct.unpack(">H", self.buf[2:4])[0]
+                offset = 4
+            elif length == 127:
+                self._need(10)
+                length = struct.unpack(">Q", self.buf[2:10])[0]
+                offset = 10
+            self._need(offset + length)
+            payload = bytes(self.buf[offset:offset + length])
+            del self.buf[:offset + length]
+            opcode = b0 & 0x0F
+            if opcode == 0x9:  # ping
+                self._send_frame(0xA, payload)
+                continue
+            if opcode == 0x8:
+                raise RuntimeError("server closed the connection")
+            if opcode in (0x1, 0x2, 0x0):
+                message += payload
+                if b0 & 0x80:
+                    return bytes(message)
+
+    def _send_frame(self, opcode, payload):
+        mask = os.urandom(4)
+        header = bytearray([0x80 | opcode])
+        n = len(payload)
+        if n < 126:
+            header.append(0x80 | n)
+        elif n < 65536:
+            header.append(0x80 | 126)
+            header += struct.pack(">H", n)
+        else:
+            header.append(0x80 | 127)
+            header += struct.pack(">Q", n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(bytes(header) + mask + masked)
+
+    def call(self, cmd, args):
+        message_id = self.next_id
+        self.next_id += 1
+        self._send_frame(0x1, json.dumps({"id": message_id, "cmd": cmd, "args": args}).encode())
+        return message_id
+
+
+def start_server(binary, workdir):
+    server = subprocess.Popen(
+        [binary, "serve", "--port", "0", "--no-open", "--data-dir", os.path.join(workdir, "data")],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=dict(os.environ, SHELL="/bin/sh"))
+    url = server.stdout.readline().strip()
+    port = int(url.split("//", 1)[1].split("/", 1)[0].split(":")[1])
+    token = url.split("token=", 1)[1]
+    with socket.create_connection(("127.0.0.1", port)) as s:
+        s.sendall(f"GET /?token={token} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n\r\n".encode())
+        response = b""
+        while chunk := s.recv(65536):
+            response += chunk
+    cookie = None
+    for line in response.split(b"\r\n"):
+        if line.lower().startswith(b"set-cookie:"):
+            cookie = line.split(b":", 1)[1].strip().split(b";", 1)[0].decode()
+    if cookie is None:
+        raise RuntimeError("no session cookie in exchange for the token")
+    return server, port, cookie
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def wait_answer(ws, message_id):
+    while True:
+        msg = json.loads(ws.recv())
+        if msg.get("id") == message_id:
+            if "err" in msg:
+                raise RuntimeError(msg["err"])
+            return msg
+
+
+def drain_until(ws, needle, timeout=10):
+    """Reads messages until pty-output text contains `needle`."""
+    deadline = time.monotonic() + timeout
+    seen = ""
+    while time.monotonic() < deadline:
+        msg = json.loads(ws.recv())
+        if msg.get("event") == "pty-output":
+            seen += msg["payload"]["data"]
+            if needle in seen:
+                return
+    raise RuntimeError(f"never saw {needle!r}")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def throughput(ws, server_pid, path):
+    size = os.path.getsize(path)
+    cpu_start = cpu_seconds(server_pid)
+    client_start = time.process_time()
+    ws.call("write_to_pty", {"projectId": "bench", "data": f"cat {path}; echo END-$((6*7))\r"})
+    samples = []
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            samples.append(rss_kib(server_pid))
+            time.sleep(0.1)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    first = None
+    tail = b""
+    events = 0
+    while True:
+        payload = ws.recv()
+        if not payload.startswith(b'{"event":"pty-output"'):
+            continue
+        events += 1
+        if first is None:
+            first = time.monotonic()
+        window = tail + payload
+        if b"END-42" in window:
+            break
+        tail = payload[-16:]
+    last = time.monotonic()
+    stop.set()
+    sampler.join()
+    print(f"  (stream took {last - first:.2f} s; orlesk used {cpu_seconds(server_pid) - cpu_start:.2f} s of CPU, "
+          f"this client {time.process_time() - client_start:.2f} s)")
+    return size / (last - first), events, samples
+
+
+def raw_throughput(path):
+    size = os.path.getsize(path)
+    start = time.monotonic()
+    subprocess.run(["script", "-qc", f"cat {path}", "/dev/null"], stdout=subprocess.DEVNULL, check=True)
+    return size / (time.monotonic() - start)
+
+
+def latency(ws, keystrokes):
+    times = []
+    for i in range(keystrokes):
+        if i % 50 == 0:
+            ws.call("write_to_pty", {"projectId": "bench", "data": "\x15"})  # keep the line short
+            time.sleep(0.01)
+        ch = chr(ord("a") + i % 26)
+        start = time.perf_counter()
+        ws.call("write_to_pty", {"projectId": "bench", "data": ch})
+        while True:
+            msg = json.loads(ws.recv())
+            if msg.get("event") == "pty-output" and ch in msg["payload"]["data"]:
+                break
+        times.append((time.perf_counter() - start) * 1000)
+    times.sort()
+    return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.99))]
+
+
+def main():
+    binary, path, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    keystrokes = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
+    server, port, cookie = start_server(binary, workdir)
+    try:
+        ws = WebSocket(port, cookie)
+        wait_answer(ws, ws.call("open_shell", {"projectId": "bench", "path": workdir}))
+        ws.call("write_to_pty", {"projectId": "bench", "data": "echo READY-$((2+3))\r"})
+        drain_until(ws, "READY-5")
+        rss_before = rss_kib(server.pid)
+        # Raw runs before and after the session run; the faster counts (the machine is shared).
+        raw = raw_throughput(path)
+        rate, events, samples = throughput(ws, server.pid, path)
+        raw = max(raw, raw_throughput(path))
+        mb = 1e6
+        print(f"output throughput, {os.path.getsize(path) / mb:.0f} MB file:")
+        print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
+        print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
+              f"{events} events)")
+        print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
+              f"max {max(samples or [0]) / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after")
+        time.sleep(0.5)
+        # Drop anything still queued before timing keystrokes.
+        ws.call("write_to_pty", {"projectId": "bench", "data": "\x15echo SYNC-$((3+4))\r"})
+        drain_until(ws, "SYNC-7")
+        median, p99 = latency(ws, keystrokes)
+        print(f"keystroke echo latency over the WebSocket, {keystrokes} keystrokes:")
+        print(f"  median {median:.3f} ms, 99th percentile {p99:.3f} ms")
+        # The same with the client acknowledging every segment at once: what remains when a
+        # sender's small writes are not held back waiting for a delayed acknowledgement.
+        ws.quickack = True
+        median, p99 = latency(ws, keystrokes)
+        print(f"  with immediate client ACKs: median {median:.3f} ms, 99th percentile {p99:.3f} ms")
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+
+
+if __name__ == "__main__":
+    main()
