@@ -1,6 +1,7 @@
 // Code-workspace import: reading the file, resolving each folder, merging the projects.
 #include "infrastructure/discovery/workspace_import.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
