@@ -35,3 +35,24 @@ describe('OutputBuffer', () => {
     expect(b.read(b.end - 5).text).toBe('56789');
   });
 });
+
+describe('OutputBuffer.read with a limit', () => {
+  it('returns at most max characters from any position, across chunks and after trimming', () => {
+    const b = new OutputBuffer(12);
+    for (const part of ['abcd', 'efgh', 'ijkl', 'mnop']) b.append(part); // "abcd" dropped
+    expect(b.read(0, 3)).toEqual({ from: 4, text: 'efg', end: 7 });
+    expect(b.read(6, 5)).toEqual({ from: 6, text: 'ghijk', end: 11 });
+    expect(b.read(13, 100)).toEqual({ from: 13, text: 'nop', end: 16 });
+    b.append('qr'); // head chunk "efgh" now starts at "g"
+    expect(b.read(0, 2)).toEqual({ from: 6, text: 'gh', end: 8 });
+    // Reading in small steps yields exactly the whole text.
+    let at = b.start;
+    let all = '';
+    while (at < b.end) {
+      const s = b.read(at, 3);
+      all += s.text;
+      at = s.end;
+    }
+    expect(all).toBe(b.text());
+  });
+});

@@ -13,6 +13,8 @@ export interface OutputSlice {
 
 export class OutputBuffer {
   #chunks: string[] = [];
+  /** Absolute position of the first character of each chunk (of its original text). */
+  #offsets: number[] = [];
   #head = 0; // index of the first live chunk in #chunks
   #start = 0; // absolute position of the first kept character
   #end = 0; // absolute position after the last character
@@ -39,14 +41,19 @@ export class OutputBuffer {
   append(text: string): void {
     if (!text) return;
     this.#chunks.push(text);
+    this.#offsets.push(this.#end);
     this.#end += text.length;
     this.#trim();
   }
 
-  /** The text from absolute position `from` (clamped to what is kept) to the end. */
-  read(from = 0): OutputSlice {
+  /**
+   * The text from absolute position `from` (clamped to what is kept) to the end, or at most `max`
+   * characters of it; `end` is then where the returned text stops.
+   */
+  read(from = 0, max = Infinity): OutputSlice {
     const begin = Math.max(from, this.#start);
     if (begin >= this.#end) return { from: this.#end, text: '', end: this.#end };
+    if (begin + max < this.#end) return this.#readForward(begin, max);
     // Walk back from the newest chunk: views read mostly the recent tail.
     let pos = this.#end;
     let i = this.#chunks.length - 1;
@@ -59,6 +66,29 @@ export class OutputBuffer {
       i--;
     }
     return { from: begin, text: parts.reverse().join(''), end: this.#end };
+  }
+
+  /** Finds the chunk holding `begin` by its offset and joins forward up to `max` characters. */
+  #readForward(begin: number, max: number): OutputSlice {
+    let lo = this.#head;
+    let hi = this.#chunks.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (this.#offsets[mid] <= begin) lo = mid;
+      else hi = mid - 1;
+    }
+    const parts: string[] = [];
+    let want = max;
+    for (let i = lo; i < this.#chunks.length && want > 0; i++) {
+      const chunk = this.#chunks[i];
+      // A trimmed head chunk starts later than its offset says.
+      const chunkStart = i === this.#head ? this.#start : this.#offsets[i];
+      const piece = chunk.slice(Math.max(0, begin - chunkStart), Math.max(0, begin - chunkStart) + want);
+      parts.push(piece);
+      want -= piece.length;
+    }
+    const text = parts.join('');
+    return { from: begin, text, end: begin + text.length };
   }
 
   text(): string {
@@ -82,6 +112,7 @@ export class OutputBuffer {
     // Compact the array now and then instead of shifting on every drop.
     if (this.#head > 1024 && this.#head * 2 > this.#chunks.length) {
       this.#chunks = this.#chunks.slice(this.#head);
+      this.#offsets = this.#offsets.slice(this.#head);
       this.#head = 0;
     }
   }

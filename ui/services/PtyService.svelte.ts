@@ -93,10 +93,18 @@ export class PtyService {
     return this.#revisions.get(sessionId) ?? 0;
   }
 
-  /** The session's output from absolute position `from`; a view passes back `end` next time. */
-  readLog(sessionId: string, from = 0): OutputSlice {
+  /**
+   * The session's output from absolute position `from`, at most `max` characters; a view passes
+   * back `end` next time. Text dropped by the cap is skipped: `from` of the answer is then larger.
+   */
+  readLog(sessionId: string, from = 0, max = Infinity): OutputSlice {
     const buffer = this.#buffers.get(sessionId);
-    return buffer ? buffer.read(from) : { from: 0, text: '', end: 0 };
+    return buffer ? buffer.read(from, max) : { from: 0, text: '', end: 0 };
+  }
+
+  /** Absolute position after the session's newest output. */
+  logEnd(sessionId: string): number {
+    return this.#buffers.get(sessionId)?.end ?? 0;
   }
 
   logText(sessionId: string): string {
@@ -256,6 +264,11 @@ export class PtyService {
     if (!this.#tabs.includes(sessionId)) this.#tabs = [...this.#tabs, sessionId];
     this.#activeTab = sessionId;
     this.#minimized = false;
+  }
+
+  /** Brings an open tab to the front without showing a minimised dock. */
+  focusTerminalTab(sessionId: string): void {
+    if (this.#tabs.includes(sessionId)) this.#activeTab = sessionId;
   }
 
   async closeTerminalTab(sessionId: string): Promise<void> {

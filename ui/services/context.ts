@@ -10,6 +10,7 @@ import { WorkspaceStoreService } from './WorkspaceStoreService';
 import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
 import { installWindowOpener } from './windowOpener';
+import { OpenerService } from './OpenerService';
 
 export interface Services {
   host: boolean;
@@ -21,6 +22,7 @@ export interface Services {
   dialogs: DialogService;
   workspaces: WorkspaceService;
   pty: PtyService;
+  opener: OpenerService;
 }
 
 export function createServices(): Services {
@@ -41,6 +43,7 @@ export function createServices(): Services {
     dialogs,
     workspaces: new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search }),
     pty: new PtyService({ bridge: b, host, ports, errors }),
+    opener: new OpenerService(b, host),
   };
 }
 
