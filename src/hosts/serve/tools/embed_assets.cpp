@@ -6,12 +6,14 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -72,8 +74,54 @@ std::string quoted_path(const std::string& path) {
   return out + "\"";
 }
 
+// Writes through a temporary file renamed over `path`, so a stopped build never leaves half
+// a file behind.
+bool write_replacing(const fs::path& path, const std::string& text) {
+  fs::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+      std::cerr << "embed_assets: cannot write " << temp << "\n";
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    std::cerr << "embed_assets: cannot write " << path << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Reads every regular file below `dist`, sorted by path. False when the folder changed under
+// the walk (a front-end build replacing its files) or a file could not be read.
+bool read_tree(const fs::path& dist, std::vector<File>& files, std::string& signature) {
+  files.clear();
+  signature.clear();
+  std::error_code ec;
+  if (!fs::is_directory(dist, ec)) return true;
+  for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec)) continue;
+    File file;
+    file.path = it->path().lexically_relative(dist).generic_string();
+    if (!read_all(it->path(), file.bytes)) return false;
+    auto stamp = fs::last_write_time(it->path(), entry_ec).time_since_epoch().count();
+    signature += file.path + "\t" + std::to_string(file.bytes.size()) + "\t" + std::to_string(stamp) + "\n";
+    files.push_back(std::move(file));
+  }
+  return !ec;
+}
+
 }  // namespace
 
+// Runs on every build: it compares the folder's file list (names, sizes, times) with the one
+// recorded beside the output and rewrites the output only when the front end changed, so an
+// unchanged front end costs one folder walk and no recompilation.
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: embed_assets <dist folder> <output .cpp>\n";
@@ -81,26 +129,24 @@ int main(int argc, char** argv) {
   }
   fs::path dist = argv[1];
   fs::path output = argv[2];
+  fs::path stamp_path = output;
+  stamp_path += ".stamp";
 
   std::vector<File> files;
-  std::error_code ec;
-  if (fs::is_directory(dist, ec)) {
-    for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_regular_file()) continue;
-      File file;
-      file.path = it->path().lexically_relative(dist).generic_string();
-      if (!read_all(it->path(), file.bytes)) {
-        std::cerr << "embed_assets: cannot read " << it->path() << "\n";
-        return 1;
-      }
-      files.push_back(std::move(file));
-    }
-    if (ec) {
-      std::cerr << "embed_assets: cannot list " << dist << ": " << ec.message() << "\n";
-      return 1;
-    }
+  std::string signature;
+  bool complete = false;
+  for (int attempt = 0; attempt < 5 && !complete; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    complete = read_tree(dist, files, signature);
   }
+  if (!complete) {
+    std::cerr << "embed_assets: cannot read " << dist << " (it keeps changing or a file is unreadable)\n";
+    return 1;
+  }
+  std::error_code ec;
+  std::string recorded;
+  if (fs::exists(output, ec) && read_all(stamp_path, recorded) && recorded == signature) return 0;
+
   bool has_index = std::any_of(files.begin(), files.end(), [](const File& f) { return f.path == "index.html"; });
   if (!has_index) files.push_back(File{"index.html", kFallbackPage});
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
@@ -130,20 +176,9 @@ int main(int argc, char** argv) {
       << "}  // namespace orlesk::serve::detail\n";
 
   std::string text = out.str();
-  fs::path temp = output;
-  temp += ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) {
-      std::cerr << "embed_assets: cannot write " << temp << "\n";
-      return 1;
-    }
+  std::string old;
+  if (!(read_all(output, old) && old == text)) {
+    if (!write_replacing(output, text)) return 1;
   }
-  fs::rename(temp, output, ec);
-  if (ec) {
-    std::cerr << "embed_assets: cannot write " << output << ": " << ec.message() << "\n";
-    return 1;
-  }
-  return 0;
+  return write_replacing(stamp_path, signature) ? 0 : 1;
 }
