@@ -17,9 +17,10 @@ export function tempDir(prefix) {
 }
 
 /** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir = tempDir('data'), home } = {}) {
+export async function startServer({ dataDir = tempDir('data'), home, shell } = {}) {
   const env = { ...process.env };
   if (home) env.HOME = home;
+  if (shell) env.SHELL = shell;
   // No display: the host then tells the page to use its own folder picker.
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
@@ -136,4 +137,116 @@ export async function pickInPagePicker(page, path, entry) {
 export function coreHas(command, args) {
   const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
   return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
+}
+
+/**
+ * A shell for the core's sessions that reports each command's start and end the way shells with
+ * integration do: ESC ]133;C BEL when a command line starts running (PS0) and ESC ]133;D;<code>
+ * BEL before the next prompt (PROMPT_COMMAND, first, so $? is the command's status).
+ */
+export function markingShell(dir) {
+  const rc = join(dir, 'shellrc');
+  writeFileSync(
+    rc,
+    [
+      "PS1='$ '",
+      "PS0=$'\\e]133;C\\a'",
+      `PROMPT_COMMAND='printf "\\033]133;D;%s\\007" "$?"'`,
+      'unset HISTFILE',
+      '',
+    ].join('\n'),
+  );
+  const shell = join(dir, 'shell');
+  writeFileSync(shell, `#!/bin/sh\nexec /bin/bash --noprofile --rcfile '${rc}' -i\n`, { mode: 0o755 });
+  return shell;
+}
+
+const SERVER_JS = `const http = require('http');
+const port = Number(process.env.PORT || 3000);
+const name = require('./package.json').name;
+http.createServer((req, res) => res.end(name + ' answers on ' + port)).listen(port, '127.0.0.1', () => {
+  console.log(name + ' listening on http://localhost:' + port + '/');
+});
+`;
+
+/**
+ * A folder "lab" of Node projects: alpha and beta (dev scripts serving HTTP on $PORT, default
+ * 3000, so both prefer the same port), duo (api.js reports "Compiled successfully" after a
+ * moment and stays up; web.js prints a line) and failing (its dev script exits with code 1).
+ */
+export function labFixture() {
+  const root = tempDir('lab');
+  const folder = join(root, 'lab');
+  const put = (rel, text) => {
+    mkdirSync(dirname(join(folder, rel)), { recursive: true });
+    writeFileSync(join(folder, rel), text);
+  };
+  for (const name of ['alpha', 'beta']) {
+    put(`${name}/package.json`, JSON.stringify({ name, scripts: { dev: 'node server.js' } }));
+    put(`${name}/server.js`, SERVER_JS);
+  }
+  put('duo/package.json', JSON.stringify({ name: 'duo', scripts: { dev: 'node api.js' } }));
+  put('duo/api.js', "setTimeout(() => console.log('api: Compiled successfully'), 1500);\nsetInterval(() => {}, 1000);\n");
+  put('duo/web.js', "console.log('web started after api');\nsetInterval(() => {}, 1000);\n");
+  put('failing/package.json', JSON.stringify({ name: 'failing', scripts: { dev: 'node -e "process.exit(1)"' } }));
+  const shell = markingShell(root);
+  return { root, folder, shell, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+/** Imports `folder` as a workspace through the welcome view or the row, and closes the summary. */
+export async function importFolder(page, folder, entry) {
+  const welcome = page.getByRole('button', { name: 'Import a folder of projects' });
+  if (await welcome.count()) await welcome.click();
+  else await page.getByRole('button', { name: 'Import folder' }).click();
+  await pickInPagePicker(page, folder, entry);
+  await page.getByTestId('scan-summary').getByRole('button', { name: 'Done' }).click();
+  await page.getByTestId('scan-summary').waitFor({ state: 'detached' });
+}
+
+/** The text the terminal of `sessionId` shows (its rendered rows, one line each). */
+export function terminalText(page, sessionId) {
+  return page
+    .locator(`[data-testid=terminal][data-session="${sessionId}"] .xterm-rows`)
+    .evaluate((rows) => [...rows.children].map((r) => r.textContent).join('\n'));
+}
+
+/** Waits until the terminal of `sessionId` shows text matching `pattern`. */
+export async function waitForTerminal(page, sessionId, pattern, timeout = 30_000) {
+  const deadline = Date.now() + timeout;
+  let text = '';
+  while (Date.now() < deadline) {
+    text = await terminalText(page, sessionId).catch(() => '');
+    if (pattern.test(text.replace(/\u00a0/g, ' '))) return text;
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  throw new Error(`terminal ${sessionId} never showed ${pattern}; it shows:\n${text}`);
+}
+
+/** GET http://127.0.0.1:port/ and resolve with the body, or null when nothing answers. */
+export async function httpGet(port) {
+  const { get } = await import('node:http');
+  return new Promise((resolvePromise) => {
+    const req = get({ host: '127.0.0.1', port, path: '/', timeout: 3000 }, (res) => {
+      let body = '';
+      res.on('data', (d) => (body += d));
+      res.on('end', () => resolvePromise(body));
+    });
+    req.on('error', () => resolvePromise(null));
+    req.on('timeout', () => {
+      req.destroy();
+      resolvePromise(null);
+    });
+  });
+}
+
+/** Polls `check` until it returns a truthy value. */
+export async function eventually(check, { timeout = 30_000, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`${what} did not hold within ${timeout} ms (last: ${JSON.stringify(last)})`);
 }

@@ -1,17 +1,17 @@
-// A run end to end against a real `orlesk serve`: Start types the command into the session's shell,
-// its output reaches the dock through "pty-output", and Stop ends it and closes its tab.
+// The whole loop as a user walks it against a real `orlesk serve`: import a folder, Start a
+// project, watch its live output in the terminal, reach the service on its port, Stop it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser, openApp, coreHas, projectsFixture, pickInPagePicker } from './helpers.mjs';
+import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
 
 let server;
 let browser;
 let fixture;
 
 before(async () => {
-  server = await startServer();
+  fixture = labFixture();
+  server = await startServer({ shell: fixture.shell });
   browser = await launchBrowser();
-  fixture = projectsFixture();
 });
 
 after(async () => {
@@ -20,31 +20,25 @@ after(async () => {
   fixture?.remove();
 });
 
-test('Start types the command into the session shell and its output reaches the dock', async (t) => {
-  if (!coreHas('scan_folder', { path: fixture.folder }) || !coreHas('list_ports', {})) {
-    t.skip('the core cannot scan folders yet');
-    return;
-  }
+test('import folder, Start, live output in the terminal, the service answers on its port, Stop', async () => {
   const page = await openApp(browser.context, server);
-  await page.getByRole('button', { name: 'Import a folder of projects' }).click();
-  await pickInPagePicker(page, fixture.folder, 'storefront');
-  await page.getByTestId('scan-summary').getByRole('button', { name: 'Done' }).click();
+  await importFolder(page, fixture.folder, 'alpha');
+  const row = page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText('alpha', { exact: true }) });
+  await row.getByTestId('status').getByText('Stopped').waitFor();
 
-  // api's dev script runs a server.js that does not exist, so node fails with its message.
-  await page.getByRole('button', { name: 'Start api' }).click();
-  const dock = page.getByTestId('terminal-dock');
-  await dock.waitFor();
-  const row = page.getByTestId('project-row').filter({ hasText: 'api' });
-  await dock.locator('.output').getByText(/Cannot find module .*server\.js/).waitFor({ timeout: 20_000 });
-  assert.match(await dock.locator('.output').textContent(), /npm run dev/);
-  assert.equal(await page.getByTestId('terminal-dock').getByRole('tab').count(), 1);
+  await row.getByRole('button', { name: 'Start alpha' }).click();
+  const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
+  await terminal.waitFor();
+  const session = await terminal.getAttribute('data-session');
+  const text = await waitForTerminal(page, session, /alpha listening on http:\/\/localhost:(\d+)\//, 60_000);
+  const port = Number(/alpha listening on http:\/\/localhost:(\d+)\//.exec(text)[1]);
+  await row.getByTestId('status').getByText('Running').waitFor();
+  assert.equal(await httpGet(port), `alpha answers on ${port}`);
 
-  // Stop closes the project's tab and leaves it stopped without a failure.
-  const stop = row.getByRole('button', { name: 'Stop api' });
-  if (await stop.count()) await stop.click();
-  else await page.getByRole('button', { name: 'Close api' }).click();
-  await dock.waitFor({ state: 'detached' });
-  await row.getByText('Stopped').waitFor();
+  await row.getByRole('button', { name: 'Stop alpha' }).click();
+  await page.getByTestId('terminal-dock').waitFor({ state: 'detached' });
+  await row.getByTestId('status').getByText('Stopped').waitFor();
+  await eventually(async () => (await httpGet(port)) === null, { what: `port ${port} free again` });
   assert.deepEqual(page.problems, []);
   await page.close();
 });

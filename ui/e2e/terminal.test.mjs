@@ -1,0 +1,175 @@
+// Runs and terminals against a real `orlesk serve` whose sessions report command ends: two
+// projects on one preferred port, runners that wait for each other, typing, find, links, a
+// failing command.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, terminalText, httpGet, eventually,
+} from './helpers.mjs';
+
+let server;
+let browser;
+let fixture;
+let page;
+
+const rowOf = (name) => page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText(name, { exact: true }) });
+const dock = () => page.getByTestId('terminal-dock');
+const sessionOfTab = async (title) => dock().getByTestId('terminal-tab').filter({ hasText: title }).getAttribute('data-tab-id');
+
+before(async () => {
+  fixture = labFixture();
+  server = await startServer({ shell: fixture.shell });
+  browser = await launchBrowser();
+  // Links are opened through the host's opener; the test records the request instead of sending it.
+  await browser.context.addInitScript(() => {
+    window.__opened = [];
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      if (typeof data === 'string' && data.includes('"plugin:opener|open_url"')) {
+        window.__opened.push(JSON.parse(data).args.url);
+        return;
+      }
+      return send.call(this, data);
+    };
+  });
+  page = await openApp(browser.context, server);
+  await importFolder(page, fixture.folder, 'alpha');
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  fixture?.remove();
+});
+
+test('two projects that prefer the same port both run, the second moved, and both answer', async () => {
+  await rowOf('alpha').getByRole('button', { name: 'Start alpha' }).click();
+  const alphaText = await waitForTerminal(page, await sessionOfTab('alpha'), /alpha listening on http:\/\/localhost:(\d+)\//, 60_000);
+  await rowOf('beta').getByRole('button', { name: 'Start beta' }).click();
+  const betaText = await waitForTerminal(page, await sessionOfTab('beta'), /beta listening on http:\/\/localhost:(\d+)\//, 60_000);
+  const alphaPort = Number(/alpha listening on http:\/\/localhost:(\d+)/.exec(alphaText)[1]);
+  const betaPort = Number(/beta listening on http:\/\/localhost:(\d+)/.exec(betaText)[1]);
+  assert.notEqual(alphaPort, betaPort);
+
+  // Status tabs while two of four run.
+  const names = () => page.getByTestId('project-name').allTextContents();
+  await page.getByRole('tab', { name: 'Running' }).click();
+  assert.deepEqual(await names(), ['alpha', 'beta']);
+  await page.getByRole('tab', { name: 'Stopped' }).click();
+  assert.deepEqual(await names(), ['duo', 'failing']);
+  await page.getByRole('tab', { name: 'All' }).click();
+
+  await page.getByRole('button', { name: 'Ports' }).click();
+  const ports = page.getByTestId('ports-dialog');
+  const betaRow = ports.getByTestId('port-row').filter({ hasText: 'beta' });
+  assert.match(await betaRow.textContent(), new RegExp(`^${betaPort}`));
+  await betaRow.getByText('Moved from 3000').waitFor();
+  await page.keyboard.press('Escape');
+  assert.equal(await httpGet(alphaPort), `alpha answers on ${alphaPort}`);
+  assert.equal(await httpGet(betaPort), `beta answers on ${betaPort}`);
+
+  // Stop interrupts each server: the port is free again, the pill says Stopped, the tabs close.
+  for (const [name, port] of [['alpha', alphaPort], ['beta', betaPort]]) {
+    await rowOf(name).getByRole('button', { name: `Stop ${name}` }).click();
+    await rowOf(name).getByTestId('status').getByText('Stopped').waitFor();
+    await eventually(async () => (await httpGet(port)) === null, { what: `port ${port} free` });
+  }
+  await dock().waitFor({ state: 'detached' });
+});
+
+test('a runner that waits for another starts after it is ready, each in its titled tab', async () => {
+  await page.getByRole('button', { name: 'Edit command for duo' }).click();
+  const dialog = page.getByTestId('command-dialog');
+  await dialog.getByText('duo. Each command opens its own terminal.').waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Command 1');
+  await dialog.getByLabel('Command 1', { exact: true }).fill('node api.js');
+  await dialog.getByRole('button', { name: 'Add command' }).click();
+  await dialog.getByLabel('Command 2', { exact: true }).fill('node web.js');
+  await dialog.getByLabel('When command 2 starts').selectOption({ label: 'After node api.js is ready' });
+  // A wait in both directions is a cycle: refused until one wait goes.
+  await dialog.getByLabel('When command 1 starts').selectOption({ label: 'After node web.js is ready' });
+  await dialog.getByText('Runners cannot wait on each other.').waitFor();
+  assert.equal(await dialog.getByRole('button', { name: 'Save' }).isDisabled(), true);
+  await dialog.getByLabel('When command 1 starts').selectOption({ label: 'Starts immediately' });
+  await dialog.getByRole('button', { name: 'Save' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(await rowOf('duo').getByTestId('command-label').textContent(), 'node api.js +1');
+
+  await rowOf('duo').getByRole('button', { name: 'Start duo' }).click();
+  const tabs = dock().getByTestId('terminal-tab');
+  await eventually(async () => (await tabs.count()) === 2, { what: 'two tabs' });
+  assert.deepEqual((await tabs.allTextContents()).map((t) => t.trim()), ['duo · 1 node api.js', 'duo · 2 node web.js']);
+  const second = await sessionOfTab('duo · 2');
+  await waitForTerminal(page, second, /Waiting for node api\.js to be ready…/);
+  const text = await waitForTerminal(page, second, /web started after api/, 60_000);
+  assert.ok(text.indexOf('Waiting for node api.js') < text.indexOf('web started after api'));
+  assert.match(await terminalText(page, await sessionOfTab('duo · 1')), /Compiled successfully/);
+  await rowOf('duo').getByTestId('status').getByText('Running').waitFor();
+
+  await rowOf('duo').getByRole('button', { name: 'Stop duo' }).click();
+  await dock().waitFor({ state: 'detached' });
+});
+
+test('typing reaches the shell, Ctrl+F finds text from inside the dock, Ctrl+click opens a link', async () => {
+  await rowOf('failing').getByRole('button', { name: 'Open terminal for failing' }).click();
+  const session = await sessionOfTab('failing');
+  const screen = page.locator(`[data-testid=terminal][data-session="${session}"] .xterm-screen`);
+  await screen.click();
+  await page.keyboard.type("echo round-$((40+2)) 'http://localhost:4321/x),'\r");
+  await waitForTerminal(page, session, /^round-42 http:\/\/localhost:4321\/x\),/m);
+
+  await page.keyboard.press('Control+f');
+  const find = page.getByTestId('find-bar');
+  await find.waitFor();
+  await eventually(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label') === 'Find in terminal'), { what: 'find field focused' });
+  await page.keyboard.type('round-42');
+  await page.locator('[data-testid=find-bar][data-found=true]').waitFor();
+  await page.keyboard.press('Enter');
+  await page.locator('.xterm-find-result-decoration').first().waitFor({ state: 'attached' });
+  await page.keyboard.press('Escape');
+  await find.waitFor({ state: 'detached' });
+  assert.equal(await page.locator('.xterm-find-result-decoration, .xterm-find-active-result-decoration').count(), 0);
+
+  // The link on the output line: a plain click does nothing, Ctrl+click asks the opener.
+  const box = await page.locator(`[data-testid=terminal][data-session="${session}"] .xterm-rows`).evaluate((rows) => {
+    const row = [...rows.children].find((r) => r.textContent.startsWith('round-42'));
+    const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+    let offset = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = (offset + node.textContent.length > row.textContent.indexOf('http')) ? row.textContent.indexOf('http') - offset : -1;
+      if (at >= 0 && at < node.textContent.length) {
+        const range = document.createRange();
+        range.setStart(node, at + 3);
+        range.setEnd(node, at + 4);
+        const r = range.getBoundingClientRect();
+        return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      }
+      offset += node.textContent.length;
+    }
+    return null;
+  });
+  assert.ok(box, 'the link is on screen');
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.move(box.x + 2, box.y);
+  await page.locator('.xterm-screen.xterm-cursor-pointer, .xterm.xterm-cursor-pointer').first().waitFor({ state: 'attached', timeout: 10_000 }).catch(() => {});
+  await page.mouse.click(box.x + 2, box.y);
+  assert.deepEqual(await page.evaluate(() => window.__opened), []);
+  await page.keyboard.down('Control');
+  await page.mouse.click(box.x + 2, box.y);
+  await page.keyboard.up('Control');
+  await eventually(() => page.evaluate(() => window.__opened.length > 0), { what: 'opener asked' });
+  assert.deepEqual(await page.evaluate(() => window.__opened), ['http://localhost:4321/x']);
+  await dock().getByRole('button', { name: 'Close failing' }).click();
+  await dock().waitFor({ state: 'detached' });
+});
+
+test('a command that exits with code 1 shows Failed with the code', async () => {
+  await rowOf('failing').getByRole('button', { name: 'Start failing' }).click();
+  const pill = rowOf('failing').getByTestId('status');
+  await pill.getByText('Failed').waitFor({ timeout: 60_000 });
+  assert.equal(await pill.getAttribute('title'), 'Exited with code 1');
+  // The tab stays open with its dot grey; Stop on the idle project clears the failure.
+  assert.equal(await dock().getByTestId('terminal-dot').first().getAttribute('class'), (await dock().getByTestId('terminal-dot').first().getAttribute('class')).replace(' running', ''));
+  await rowOf('failing').getByRole('button', { name: 'Open terminal for failing' }).click();
+  assert.deepEqual(page.problems, []);
+});
