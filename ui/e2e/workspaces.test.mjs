@@ -91,14 +91,20 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
 
     let projects = 0;
     if (coreHas('inspect_project', { path: join(fixture.folder, 'api') })) {
-      // "Add project" works through the page's own picker too; the same folder twice is refused.
+      // "Add project" opens its dialog; Browse goes through the page's own picker; the same folder twice is refused.
+      const dialog = page.getByTestId('add-project-dialog');
       for (let i = 0; i < 2; i++) {
-        await page.getByRole('button', { name: 'Add project' }).click();
+        await page.getByRole('button', { name: 'Add project' }).first().click();
+        await dialog.getByRole('button', { name: 'Browse' }).click();
         await pickInPagePicker(page, join(fixture.folder, 'api'));
         await page.getByTestId('folder-picker').waitFor({ state: 'detached' });
+        assert.equal(await dialog.getByPlaceholder('/path/to/project').inputValue(), join(fixture.folder, 'api'));
+        await dialog.getByRole('button', { name: 'Add', exact: true }).click();
       }
-      await page.getByText('This folder is already in the workspace').waitFor();
-      assert.deepEqual(await page.getByTestId('project-row').locator('td:first-child').allTextContents(), ['api']);
+      await dialog.getByText('This folder is already in the workspace').waitFor();
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(await page.getByTestId('project-name').allTextContents(), ['api']);
       projects = 1;
       await page.getByRole('button', { name: 'Edit Side projects' }).click();
       await editor.getByRole('button', { name: 'Delete', exact: true }).click();
