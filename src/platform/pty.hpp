@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,7 +73,8 @@ class Pty {
   // carried back from the child.
   Result<PtyChild> spawn(const PtyCommand& command);
   // A second handle on the output; reads block until output arrives, and answer 0 bytes
-  // once every process on the child side has closed it.
+  // once every process on the child side has closed it (on Windows: once the spawned
+  // process has ended, when the pseudo console is closed for it).
   Result<FileHandle> clone_reader();
   // The input; can be taken once.
   Result<FileHandle> take_writer();
@@ -80,7 +82,10 @@ class Pty {
 
  private:
 #ifdef _WIN32
-  void* console_ = nullptr;  // HPCON
+  // The pseudo console, shared with the wait that closes it when the spawned process ends
+  // (a pseudo console keeps its output open after its last process is gone).
+  struct Console;
+  std::shared_ptr<Console> console_;
   FileHandle input_write_;   // ours: keyboard input
   FileHandle output_read_;   // ours: the console's output
   FileHandle input_read_;    // the console's side, closed after spawn

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/command_line.hpp"
@@ -61,6 +63,30 @@ COORD size_of(std::uint16_t rows, std::uint16_t cols) {
 
 }  // namespace
 
+// Closed exactly once, by whichever comes first: the end of the spawned process or the Pty.
+struct Pty::Console {
+  explicit Console(HPCON h) : handle(h) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() { close(); }
+
+  void close() noexcept {
+    std::lock_guard lock(mutex);
+    if (handle != nullptr) conpty().close(handle);
+    handle = nullptr;
+  }
+  Status resize(COORD size) {
+    std::lock_guard lock(mutex);
+    if (handle == nullptr) return {};  // its process has ended: nothing left to resize
+    HRESULT hr = conpty().resize(handle, size);
+    if (FAILED(hr)) return hresult_error(hr);
+    return {};
+  }
+
+  std::mutex mutex;
+  HPCON handle;
+};
+
 PtyCommand session_shell_command(const std::string& folder) {
   PtyCommand command;
   command.program = "cmd.exe";
@@ -112,12 +138,12 @@ Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
   HPCON console = nullptr;
   HRESULT hr = api.create(size_of(rows, cols), in_read, out_write, 0, &console);
   if (FAILED(hr)) return hresult_error(hr);
-  pty.console_ = console;
+  pty.console_ = std::make_shared<Console>(console);
   return pty;
 }
 
 Pty::Pty(Pty&& other) noexcept
-    : console_(std::exchange(other.console_, nullptr)),
+    : console_(std::move(other.console_)),
       input_write_(std::move(other.input_write_)),
       output_read_(std::move(other.output_read_)),
       input_read_(std::move(other.input_read_)),
@@ -125,8 +151,7 @@ Pty::Pty(Pty&& other) noexcept
 
 Pty& Pty::operator=(Pty&& other) noexcept {
   if (this != &other) {
-    if (console_ != nullptr) conpty().close(static_cast<HPCON>(console_));
-    console_ = std::exchange(other.console_, nullptr);
+    console_ = std::move(other.console_);
     input_write_ = std::move(other.input_write_);
     output_read_ = std::move(other.output_read_);
     input_read_ = std::move(other.input_read_);
@@ -135,9 +160,7 @@ Pty& Pty::operator=(Pty&& other) noexcept {
   return *this;
 }
 
-Pty::~Pty() {
-  if (console_ != nullptr) conpty().close(static_cast<HPCON>(console_));
-}
+Pty::~Pty() = default;
 
 Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   auto program = win32::find_program(command.program);
@@ -148,7 +171,9 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
 
   auto attributes = win32::AttributeList::create(1);
   if (!attributes) return std::move(attributes).error();
-  if (auto s = attributes->update(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_, sizeof(HPCON)); !s) {
+  if (!console_) return make_error("The pseudo console is closed");
+  HPCON console = console_->handle;
+  if (auto s = attributes->update(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof(HPCON)); !s) {
     return std::move(s).error();
   }
 
@@ -173,6 +198,23 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   input_read_.close();
   output_write_.close();
 
+  // When the process ends, close the console so that readers see the end of the output. The
+  // watcher holds its own process handle (the child's may be dropped at once) and only a weak
+  // reference to the console (the session may be dropped first).
+  HANDLE watched = nullptr;
+  if (::DuplicateHandle(::GetCurrentProcess(), info.hProcess, ::GetCurrentProcess(), &watched, SYNCHRONIZE, FALSE,
+                        0)) {
+    try {
+      std::thread([watched, weak = std::weak_ptr<Console>(console_)] {
+        ::WaitForSingleObject(watched, INFINITE);
+        ::CloseHandle(watched);
+        if (auto console = weak.lock()) console->close();
+      }).detach();
+    } catch (...) {
+      ::CloseHandle(watched);  // no watcher: the output then ends only when the session is dropped
+    }
+  }
+
   PtyChild child;
   child.pid_ = static_cast<int>(info.dwProcessId);
   child.process_handle_ = info.hProcess;
@@ -194,9 +236,8 @@ Result<FileHandle> Pty::take_writer() {
 }
 
 Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
-  HRESULT hr = conpty().resize(static_cast<HPCON>(console_), size_of(rows, cols));
-  if (FAILED(hr)) return hresult_error(hr);
-  return {};
+  if (!console_) return make_error("The pseudo console is closed");
+  return console_->resize(size_of(rows, cols));
 }
 
 }  // namespace orlesk::platform
