@@ -23,8 +23,10 @@ before(async () => {
   // Links are opened through the host's opener; the test records the request instead of sending it.
   await browser.context.addInitScript(() => {
     window.__opened = [];
+    window.__resizes = 0;
     const send = WebSocket.prototype.send;
     WebSocket.prototype.send = function (data) {
+      if (typeof data === 'string' && data.includes('"resize_pty"')) window.__resizes++;
       if (typeof data === 'string' && data.includes('"plugin:opener|open_url"')) {
         window.__opened.push(JSON.parse(data).args.url);
         return;
@@ -168,8 +170,73 @@ test('a command that exits with code 1 shows Failed with the code', async () => 
   const pill = rowOf('failing').getByTestId('status');
   await pill.getByText('Failed').waitFor({ timeout: 60_000 });
   assert.equal(await pill.getAttribute('title'), 'Exited with code 1');
-  // The tab stays open with its dot grey; Stop on the idle project clears the failure.
-  assert.equal(await dock().getByTestId('terminal-dot').first().getAttribute('class'), (await dock().getByTestId('terminal-dot').first().getAttribute('class')).replace(' running', ''));
-  await rowOf('failing').getByRole('button', { name: 'Open terminal for failing' }).click();
+  // The tab stays open with its dot grey; closing it keeps the failure on the pill.
+  assert.doesNotMatch(await dock().getByTestId('terminal-dot').first().getAttribute('class'), /running/);
+  await dock().getByRole('button', { name: 'Close failing' }).click();
+  await dock().waitFor({ state: 'detached' });
+  assert.equal(await pill.textContent(), 'Failed');
+  assert.deepEqual(page.problems, []);
+});
+
+test('the dock: tab drag, front tab on close, minimise refits once, theme palettes, replay after a workspace switch', async () => {
+  await rowOf('alpha').getByRole('button', { name: 'Open terminal for alpha' }).click();
+  await rowOf('duo').getByRole('button', { name: 'Open terminal for duo' }).click();
+  const tabs = dock().getByTestId('terminal-tab');
+  const titles = async () => (await tabs.allTextContents()).map((t) => t.trim());
+  await eventually(async () => (await tabs.count()) === 2, { what: 'two tabs' });
+  assert.deepEqual(await titles(), ['alpha', 'duo']);
+  const alpha = await sessionOfTab('alpha');
+  await page.locator(`[data-testid=terminal][data-session="${alpha}"]`).waitFor({ state: "attached" });
+  await tabs.filter({ hasText: 'alpha' }).click();
+  await page.locator(`[data-testid=terminal][data-session="${alpha}"] .xterm-screen`).click();
+  await page.keyboard.type('echo replay-$((6*7))\r');
+  await waitForTerminal(page, alpha, /^replay-42/m);
+
+  // Drag the alpha tab onto duo's place.
+  const a = await tabs.filter({ hasText: 'alpha' }).boundingBox();
+  const d = await tabs.filter({ hasText: 'duo' }).boundingBox();
+  await page.mouse.move(a.x + 20, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(d.x + d.width / 2, d.y + d.height / 2, { steps: 5 });
+  await page.mouse.up();
+  assert.deepEqual(await titles(), ['duo', 'alpha']);
+
+  // Minimise and show again: the front terminal is refitted, one resize goes out.
+  const before = await page.evaluate(() => window.__resizes);
+  await dock().getByRole('button', { name: 'Minimize terminal' }).click();
+  await page.getByRole('button', { name: 'Show terminal' }).click();
+  await eventually(() => page.evaluate((n) => window.__resizes > n, before), { what: 'a resize after showing the dock' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await page.evaluate(() => window.__resizes), before + 1);
+
+  // The light theme recolours the open terminals without losing their text.
+  // The terminal's text colour comes from the palette of the theme.
+  const foreground = () => page.locator(`[data-testid=terminal][data-session="${alpha}"] .xterm-rows`).evaluate((e) => getComputedStyle(e).color);
+  assert.equal(await foreground(), 'rgb(252, 252, 250)');
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.getByRole('radio', { name: 'Light' }).click();
+  await page.keyboard.press('Escape');
+  await eventually(async () => (await foreground()) === 'rgb(41, 36, 42)', { what: 'light terminal palette' });
+  await waitForTerminal(page, alpha, /^replay-42/m);
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.getByRole('radio', { name: 'Dark' }).click();
+  await page.keyboard.press('Escape');
+
+  // Another workspace without tabs removes the dock; coming back replays the buffers.
+  await page.getByRole('button', { name: 'New workspace' }).click();
+  await page.keyboard.type('Other');
+  await page.keyboard.press('Enter');
+  await dock().waitFor({ state: 'detached' });
+  await page.getByTestId('workspace-card').filter({ hasText: 'lab' }).getByRole('button').first().click();
+  await dock().waitFor();
+  await waitForTerminal(page, alpha, /^replay-42/m);
+
+  // Closing the front tab brings the last remaining one to the front.
+  await tabs.filter({ hasText: 'alpha' }).click();
+  await dock().getByRole('button', { name: 'Close alpha' }).click();
+  assert.deepEqual(await titles(), ['duo']);
+  assert.equal(await tabs.first().getAttribute('aria-selected'), 'true');
+  await dock().getByRole('button', { name: 'Close duo' }).click();
+  await dock().waitFor({ state: 'detached' });
   assert.deepEqual(page.problems, []);
 });
