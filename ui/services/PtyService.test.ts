@@ -189,3 +189,19 @@ describe('PtyService tabs', () => {
     expect(pty.isProjectRunning('web')).toBe(false);
   });
 });
+
+describe('PtyService for the dock', () => {
+  it('brings an open tab to the front without showing a minimised dock, and reads output in limited slices', () => {
+    const { pty } = setup();
+    pty.openTerminalTab('a');
+    pty.openTerminalTab('b');
+    pty.minimizeTerminal();
+    pty.focusTerminalTab('a');
+    pty.focusTerminalTab('unknown');
+    expect([pty.activeTabProjectId, pty.terminalMinimized]).toEqual(['a', true]);
+    pty.appendOutput('a', 'hello ');
+    pty.appendOutput('a', 'world');
+    expect(pty.readLog('a', 2, 5)).toEqual({ from: 2, text: 'llo w', end: 7 });
+    expect(pty.logEnd('a')).toBe(11);
+  });
+});
