@@ -9,6 +9,7 @@
 #include "app/app_state.hpp"
 #include "app/data_dir.hpp"
 #include "app/identity.hpp"
+#include "domain/common/json_limits.hpp"
 #include "hosts/serve/serve_host.hpp"
 
 namespace {
@@ -33,6 +34,10 @@ int run_call(int argc, char** argv) {
   std::string name = argv[2];
   orlesk::Json args = orlesk::Json::object();
   if (argc >= 4) {
+    if (orlesk::find_excess_json_depth(argv[3])) {
+      std::cerr << "invalid JSON arguments: nested too deeply\n";
+      return 2;
+    }
     try {
       args = orlesk::Json::parse(argv[3]);
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "domain/common/json.hpp"
+#include "domain/common/json_limits.hpp"
 
 namespace orlesk::code_workspace {
 namespace {
@@ -47,6 +48,9 @@ Result<std::optional<std::string>> optional_string(const Json& object, const cha
 }  // namespace
 
 Result<WorkspaceFile> parse_workspace_file(std::string_view json_text) {
+  if (auto at = find_excess_json_depth(json_text)) {
+    return make_error("line " + std::to_string(at->line) + ": JSON nesting is too deep");
+  }
   Json root;
   try {
     root = Json::parse(json_text.begin(), json_text.end());

@@ -73,35 +73,10 @@ std::optional<Json> json_number(std::string_view value) {
 }  // namespace
 
 std::optional<Error> json_depth_error(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t line = 1;
-  std::size_t column = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if (in_string) {
-      if (c == '\\') {
-        ++i;
-        ++column;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) {
-        return make_error("JSON nesting is too deep at line " + std::to_string(line) + " column " +
-                          std::to_string(column));
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::nullopt;
+  auto at = find_excess_json_depth(text);
+  if (!at) return std::nullopt;
+  return make_error("JSON nesting is too deep at line " + std::to_string(at->line) + " column " +
+                    std::to_string(at->column));
 }
 
 Result<EnvVariables> parse_env_json(std::string_view text) {

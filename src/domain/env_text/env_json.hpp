@@ -6,14 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "domain/common/json_limits.hpp"
 #include "domain/common/result.hpp"
 #include "domain/env_text/env_variable.hpp"
 
 namespace orlesk::env_text {
-
-// Documents nested deeper than this are refused before parsing: an ordered_json object that
-// grows copies its members, recursively, so a deep enough document would exhaust the stack.
-inline constexpr std::size_t kMaxJsonDepth = 256;
 
 // "JSON nesting is too deep at line L column C" for a text nested beyond kMaxJsonDepth
 // (strings skipped), else nothing. Cheap; meant to run before any ordered_json parse.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "domain/common/json_limits.hpp"
 #include "domain/discovery_rules/project_rules.hpp"
 #include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/build_files.hpp"
@@ -103,7 +104,7 @@ bool decide_type(Project& project, const fs::path& folder, const std::optional<s
 // package.json as an object with members in file order; discarded when absent or malformed.
 Json read_package_json(const fs::path& folder) {
   auto text = read_text_capped(folder / "package.json");
-  if (!text) return Json(Json::value_t::discarded);
+  if (!text || find_excess_json_depth(*text)) return Json(Json::value_t::discarded);
   auto parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return Json(Json::value_t::discarded);
   return parsed;

@@ -89,6 +89,13 @@ TEST(ParseWorkspaceFile, ErrorsNameTheLineOfTheFailure) {
   }
 }
 
+TEST(ParseWorkspaceFile, RefusesNestingDeepEnoughToExhaustTheStack) {
+  auto file = parse_workspace_file("{\"folders\": [],\n\"x\": " + std::string(150'000, '[') +
+                                   std::string(150'000, ']') + ", \"y\": 1}");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().message, "line 2: JSON nesting is too deep");
+}
+
 TEST(ParseWorkspaceFile, LineNumbersCountCommentLines) {
   auto file = parse_workspace_file(strip_json_comments("{\n/* one\ntwo\n*/ \"folders\": [1 2]\n}"));
   ASSERT_FALSE(file);

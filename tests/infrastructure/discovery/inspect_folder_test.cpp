@@ -304,5 +304,17 @@ TEST(InspectLimits, PipesNeverBlockTheInspection) {
   EXPECT_FALSE(project->docs.storybook);
 }
 
+TEST(InspectLimits, ADeeplyNestedPackageJsonCountsAsMalformed) {
+  // Parsing this would exhaust the stack; the inspection must survive it.
+  Sandbox box;
+  write_file(box.project / "package.json",
+             R"({"scripts": {"storybook": "storybook dev -p 6007"}, "x": )" + std::string(150'000, '[') +
+                 std::string(150'000, ']') + R"(, "y": 1})");
+  auto project = box.inspect();
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->project_type, ProjectType::kNode);
+  EXPECT_FALSE(project->docs.storybook);
+}
+
 }  // namespace
 }  // namespace orlesk::discovery
