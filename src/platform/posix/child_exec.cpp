@@ -42,10 +42,14 @@ ExecPlan make_exec_plan(const std::string& program, const std::vector<std::strin
     for (;;) {
       std::size_t end = dirs.find(':', start);
       std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (dir.empty()) dir = ".";
-      std::string candidate = dir + "/" + program;
-      struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) plan.candidates.push_back(candidate);
+      // Empty and relative entries (which execvp would take as the current folder) are
+      // passed over: the child runs in another folder, often a repository someone else
+      // wrote, and a program named like the one wanted there must never run instead.
+      if (!dir.empty() && dir.front() == '/') {
+        std::string candidate = dir + "/" + program;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) plan.candidates.push_back(candidate);
+      }
       if (end == std::string::npos) break;
       start = end + 1;
     }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "testing/fixtures.hpp"
@@ -64,6 +65,29 @@ TEST(ProcessTest, MissingProgramIsTheSystemsText) {
     EXPECT_EQ(result.error().message, std::strerror(ENOENT)) << program;
     EXPECT_EQ(result.error().os_code, ENOENT);
   }
+}
+
+TEST(ProcessTest, PathLookupNeverRunsAProgramFromTheChildsFolder) {
+  // An empty or relative PATH entry would name the folder the child runs in (for git, a
+  // repository that someone else wrote): a program planted there must not be found.
+  TempDir dir;
+  testing::write_file(dir / "orlesk-planted", "#!/bin/sh\necho planted\n");
+  testing::write_file(dir / "bin/orlesk-planted", "#!/bin/sh\necho planted\n");
+  ::chmod((dir / "orlesk-planted").c_str(), 0755);
+  ::chmod((dir / "bin/orlesk-planted").c_str(), 0755);
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());  // the planted program is in our folder too
+  for (const char* path : {"", ":/usr/bin:/bin", "/usr/bin::/bin", "bin:/usr/bin", ".:/bin"}) {
+    ::setenv("PATH", path, 1);
+    auto result = run_captured({.program = "orlesk-planted", .cwd = dir.path()});
+    ::setenv("PATH", saved.c_str(), 1);
+    std::filesystem::current_path(here);
+    ASSERT_FALSE(result) << "PATH=" << path << " ran " << result->out;
+    EXPECT_EQ(result.error().os_code, ENOENT) << path;
+    std::filesystem::current_path(dir.path());
+  }
+  std::filesystem::current_path(here);
 }
 
 TEST(ProcessTest, ProgramThatIsNotExecutableIsTheSystemsText) {
