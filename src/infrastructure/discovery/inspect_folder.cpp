@@ -187,10 +187,8 @@ std::optional<Project> inspect_folder(const std::string& path, const std::option
   project.git_branch = std::move(status.branch);
   project.git = status.summary;
 
-  static constexpr std::array<std::string_view, 4> kReadmes = {"README.md", "README.markdown", "README.txt", "README"};
-  static constexpr std::array<std::string_view, 3> kChangelogs = {"CHANGELOG.md", "HISTORY.md", "CHANGES.md"};
-  project.docs.readme = find_document(folder, kReadmes).has_value();
-  project.docs.changelog = find_document(folder, kChangelogs).has_value();
+  project.docs.readme = find_document(folder, kReadmeNames).has_value();
+  project.docs.changelog = find_document(folder, kChangelogNames).has_value();
   project.docs.openapi_file = find_openapi_file(folder);
 
   const Json package = read_package_json(folder);

@@ -1,6 +1,7 @@
 // Finding a project's documents and lock files.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -8,6 +9,11 @@
 #include <string_view>
 
 namespace orlesk::discovery {
+
+// Candidate names of a project's readme and changelog, in the order they are tried.
+inline constexpr std::array<std::string_view, 4> kReadmeNames = {"README.md", "README.markdown", "README.txt",
+                                                                 "README"};
+inline constexpr std::array<std::string_view, 3> kChangelogNames = {"CHANGELOG.md", "HISTORY.md", "CHANGES.md"};
 
 // The first candidate that is a file in `folder`: by its exact name, else by a listed entry
 // whose name equals it ignoring ASCII letter case. An earlier candidate wins over a later one.

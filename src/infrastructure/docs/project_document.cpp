@@ -14,12 +14,9 @@
 namespace orlesk::docs {
 namespace {
 
-constexpr std::array<std::string_view, 4> kReadmes = {"README.md", "README.markdown", "README.txt", "README"};
-constexpr std::array<std::string_view, 3> kChangelogs = {"CHANGELOG.md", "HISTORY.md", "CHANGES.md"};
-
 std::optional<std::filesystem::path> locate(const std::filesystem::path& folder, std::string_view kind) {
-  if (kind == "readme") return discovery::find_document(folder, kReadmes);
-  if (kind == "changelog") return discovery::find_document(folder, kChangelogs);
+  if (kind == "readme") return discovery::find_document(folder, discovery::kReadmeNames);
+  if (kind == "changelog") return discovery::find_document(folder, discovery::kChangelogNames);
   if (kind == "openapi") {
     auto relative = discovery::find_openapi_file(folder);
     if (!relative) return std::nullopt;
