@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "domain/common/json_limits.hpp"
 #include "platform/files.hpp"
 
 namespace orlesk::serve {
@@ -75,7 +76,8 @@ KeyValueStores::Store KeyValueStores::load_file(const std::string& name) const {
       readable = !in.bad();
     }
   }
-  if (readable) {
+  // A file nested too deeply to parse safely is as unusable as a broken one.
+  if (readable && !find_excess_json_depth(text)) {
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_discarded() && parsed.is_object()) {
       store.entries = std::move(parsed);

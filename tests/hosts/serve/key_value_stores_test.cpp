@@ -88,7 +88,8 @@ TEST(KeyValueStores, RefusesStoreNamesThatAreNotPlainFileNames) {
 
 TEST(KeyValueStores, DamagedFileIsCopiedAsideBeforeBeingReplaced) {
   for (std::string damaged : {std::string("{\"workspaces_list\": [1, 2"), std::string("[1,2,3]"), std::string(""),
-                              std::string("\xff\xfe garbage")}) {
+                              std::string("\xff\xfe garbage"),
+                              "{\"k\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}) {
     testing::TempDir dir;
     testing::write_file(dir / "workspaces.bin", damaged);
     KeyValueStores stores(dir.path());

@@ -32,6 +32,19 @@ TEST(Wire, MalformedCallsWithAnIdAreAnsweredWithAnError) {
   }
 }
 
+TEST(Wire, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
+  std::string deep = R"({"id":9,"cmd":"scan_folder","args":{"path":)" + std::string(200000, '[') +
+                     std::string(200000, ']') + "}}";
+  auto call = parse_call(deep);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, "9");
+  EXPECT_EQ(call->error, "the message is nested too deeply");
+  auto fine = parse_call(R"({"id":1,"cmd":"x","args":{"a":)" + std::string(100, '[') + std::string(100, ']') + "}}");
+  ASSERT_TRUE(fine);
+  EXPECT_FALSE(fine->error);
+  EXPECT_FALSE(parse_call(std::string(200000, '[')));
+}
+
 TEST(Wire, MessagesWithoutAUsableIdAreIgnored) {
   for (const char* text : {"", "not json", "[1,2]", "42", R"({"cmd":"list_ports"})", R"({"id":null,"cmd":"x"})",
                            R"({"id":{"a":1},"cmd":"x"})", R"({"id":[1],"cmd":"x"})", R"({"id":true,"cmd":"x"})"}) {

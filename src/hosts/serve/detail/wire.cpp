@@ -1,16 +1,31 @@
 // Message parsing and answer composition of the WebSocket channel.
 #include "hosts/serve/detail/wire.hpp"
 
+#include "domain/common/json_limits.hpp"
+
 namespace orlesk::serve::detail {
 
 std::optional<IncomingCall> parse_call(std::string_view text) {
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Values nested deeper than the limit are dropped while parsing (a page's calls never nest
+  // that deep), so a hostile message cannot build a tree whose copies exhaust the stack; the
+  // id at the top stays readable, and the call is answered with an error.
+  bool too_deep = false;
+  auto limit = [&too_deep](int depth, Json::parse_event_t, Json&) {
+    if (static_cast<std::size_t>(depth) <= kMaxJsonDepth) return true;
+    too_deep = true;
+    return false;
+  };
+  Json message = Json::parse(text, limit, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   auto id = message.find("id");
   if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;
 
   IncomingCall call;
   call.id = id->dump();
+  if (too_deep) {
+    call.error = "the message is nested too deeply";
+    return call;
+  }
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {
     call.error = "the message has no command name (cmd)";
