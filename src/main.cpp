@@ -46,8 +46,9 @@ int run_call(int argc, char** argv) {
     }
   }
   if (argc > 4) return usage_error("call takes one JSON argument object");
-  orlesk::app::AppState state;
+  // The handle outlives the state: session readers may emit until the state shuts them out.
   orlesk::app::NullAppHandle handle;
+  orlesk::app::AppState state;
   orlesk::commands::Dispatcher dispatcher(state, handle, 4);
   auto answer = dispatcher.call(std::move(name), std::move(args));
   if (!answer.ok) {

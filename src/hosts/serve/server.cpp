@@ -45,6 +45,9 @@ void Server::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this, shared = shared_](boost::system::error_code ec, tcp::socket socket) {
     if (shared->stopping || !acceptor_.is_open()) return;
     if (!ec) {
+      // Keystroke echoes are tiny writes; without this they wait for delayed ACKs (~40 ms).
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
       auto session = std::make_shared<detail::HttpSession>(std::move(socket), shared);
       shared->track(session);
       session->start();
