@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/common/utf8.hpp"
 #include "domain/shell_marks/mark_scanner.hpp"
-#include "domain/shell_marks/utf8_text.hpp"
 
 using namespace orlesk::shell_marks;
 
@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!long_mark && (text != all.output || marks != all.marks || pieces.pending() != whole.pending())) std::abort();
 
-  if (!is_valid_utf8(decode_utf8_lossy(stream))) std::abort();
+  if (!is_valid_utf8(utf8_lossy(stream))) std::abort();
   return 0;
 }

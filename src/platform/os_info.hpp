@@ -25,7 +25,4 @@ std::optional<std::string> environment_variable(const char* name);
 // return before it), trimmed; nothing when that is empty. Invalid UTF-8 becomes U+FFFD.
 std::optional<std::string> first_output_line(std::string_view output);
 
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace orlesk::platform

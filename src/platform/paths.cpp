@@ -84,6 +84,10 @@ bool is_inside(const std::filesystem::path& child, const std::filesystem::path& 
   return true;
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string path_text(const std::filesystem::path& path) {
   auto u8 = path.u8string();
   return std::string(u8.begin(), u8.end());

@@ -29,4 +29,8 @@ std::string strip_extended_length_prefix(std::string_view path);
 // The path as UTF-8 text.
 std::string path_text(const std::filesystem::path& path);
 
+// The path named by UTF-8 text (a plain std::string would be read in the system's narrow
+// code page on Windows).
+std::filesystem::path path_from_utf8(std::string_view text);
+
 }  // namespace orlesk::platform

@@ -20,9 +20,6 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // ASCII letters lower-cased, every other byte kept.
 std::string ascii_lower(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-// `bytes` decoded as UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 // A 16-bit unsigned decimal number: an optional "+", then only ASCII digits.
 std::optional<std::uint16_t> parse_port_number(std::string_view text);

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "domain/shell_marks/utf8_text.hpp"
+#include "domain/common/utf8.hpp"
 
 namespace orlesk::shell_marks {
 
@@ -17,7 +17,7 @@ std::size_t leading_space(std::string_view text) {
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
   char32_t cp = 0;
   std::size_t len = 0;
-  if (!decode_one(text, cp, len)) return 0;
+  if (!decode_utf8_char(text, cp, len)) return 0;
   bool space = cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
                cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
   return space ? len : 0;

@@ -1,7 +1,7 @@
 // The basic URL parser as a state machine over the input's bytes, and the URL serialiser.
 #include "domain/url/url.hpp"
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 #include "domain/url/host.hpp"
 #include "domain/url/percent_encoding.hpp"
 
@@ -55,7 +55,7 @@ std::string preprocess(std::string_view input) {
   out.reserve(end - begin);
   for (std::size_t i = begin; i < end; ++i)
     if (input[i] != '\t' && input[i] != '\n' && input[i] != '\r') out += input[i];
-  return detail::sanitize_utf8(out);
+  return utf8_lossy(out);
 }
 
 class Parser {

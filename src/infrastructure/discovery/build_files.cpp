@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/text.hpp"
 
 namespace orlesk::discovery {
@@ -32,7 +33,7 @@ std::optional<std::string> read_text_capped(const fs::path& file) {
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   auto bytes = read_file_prefix(file, kTextCapBytes);
   if (!bytes) return std::nullopt;
-  return discovery_rules::utf8_lossy(*bytes);
+  return utf8_lossy(*bytes);
 }
 
 std::optional<std::string> read_build_text(const fs::path& folder, std::span<const std::string_view> names) {
@@ -47,7 +48,7 @@ std::optional<std::string> read_build_text(const fs::path& folder, std::span<con
     auto bytes = read_file_prefix(file, kMaxBuildFileBytes + 1);
     if (!bytes) continue;
     if (bytes->size() > kMaxBuildFileBytes) return std::string();  // grew while being read
-    if (!discovery_rules::is_valid_utf8(*bytes)) continue;
+    if (!is_valid_utf8(*bytes)) continue;
     return bytes;
   }
   return std::nullopt;

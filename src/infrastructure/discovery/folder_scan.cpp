@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
 #include "infrastructure/discovery/detail/path_text.hpp"
@@ -92,7 +93,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     std::string name;
     try {
       auto native = it->path().filename().u8string();
-      name = discovery_rules::utf8_lossy(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+      name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
     } catch (const std::exception&) {
       continue;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/common/json_limits.hpp"
+#include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/project_rules.hpp"
 #include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/build_files.hpp"
@@ -173,12 +174,12 @@ void find_api(ProjectDocs& docs, const fs::path& folder, const Json& package) {
 
 std::optional<Project> inspect_folder(const std::string& path, const std::optional<std::string>& inherited_build_text,
                                       git::StatusCache* status_cache) {
-  if (!rules::is_valid_utf8(path)) return std::nullopt;
+  if (!is_valid_utf8(path)) return std::nullopt;
   const fs::path folder = detail::path_from_text(path);
   auto last = detail::last_component(folder);
   if (!last) return std::nullopt;
   std::string name = platform::path_text(*last);
-  if (!rules::is_valid_utf8(name)) return std::nullopt;
+  if (!is_valid_utf8(name)) return std::nullopt;
 
   Project project;
   if (!decide_type(project, folder, inherited_build_text)) return std::nullopt;

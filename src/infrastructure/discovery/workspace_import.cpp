@@ -10,6 +10,7 @@
 
 #include "domain/code_workspace/strip_json_comments.hpp"
 #include "domain/code_workspace/workspace_file.hpp"
+#include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/build_files.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
@@ -33,7 +34,7 @@ std::string file_name_of(const std::string& path) {
   if (!last) return path;
   try {
     auto name = platform::path_text(*last);
-    if (discovery_rules::is_valid_utf8(name)) return name;
+    if (is_valid_utf8(name)) return name;
   } catch (const std::exception&) {
   }
   return path;
@@ -61,7 +62,7 @@ Result<std::string> read_workspace_text(const std::string& path, const std::stri
     return make_error(cw::could_not_read_message(file_name, why), code);
   }
   if (bytes->size() > cw::MAX_WORKSPACE_FILE_BYTES) return make_error(cw::too_large_message(file_name));
-  if (!discovery_rules::is_valid_utf8(*bytes)) {
+  if (!is_valid_utf8(*bytes)) {
     return make_error(cw::could_not_read_message(file_name, "stream did not contain valid UTF-8"));
   }
   return std::move(*bytes);
@@ -135,7 +136,7 @@ Result<ScanReport> import_code_workspace(const std::string& path) {
       } catch (const std::exception&) {
         entry.skip_reason = std::string(kNotAProjectReason);
       }
-      if (!entry.skip_reason && !discovery_rules::is_valid_utf8(entry.canonical)) {
+      if (!entry.skip_reason && !is_valid_utf8(entry.canonical)) {
         entry.skip_reason = std::string(kNotAProjectReason);
       }
     }

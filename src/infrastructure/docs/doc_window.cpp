@@ -1,7 +1,7 @@
 // Window labels and the local-only opening of document windows.
 #include "infrastructure/docs/doc_window.hpp"
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 #include "infrastructure/docs/local_url.hpp"
 
 namespace orlesk::docs {
@@ -9,7 +9,7 @@ namespace orlesk::docs {
 std::string doc_window_label(std::string_view project_id, std::string_view kind) {
   std::string label = kind == "storybook" ? "story-" : "api-";
   // One "-" per character, however many bytes it takes.
-  for (char32_t c : url::detail::decode_utf8(project_id)) {
+  for (char32_t c : decode_utf8(project_id)) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     label += keep ? static_cast<char>(c) : '-';
   }

@@ -1,7 +1,7 @@
 // The local-address rule and the address finder for server output lines.
 #include "infrastructure/docs/local_url.hpp"
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 
 namespace orlesk::docs {
 namespace {
@@ -28,7 +28,7 @@ std::optional<std::string> extract_url(std::string_view line) {
   if (start == std::string_view::npos) start = line.find("https://");
   if (start == std::string_view::npos) return std::nullopt;
   // Walk code points so that non-ASCII white space ends the address too.
-  std::u32string rest = url::detail::decode_utf8(line.substr(start));
+  std::u32string rest = decode_utf8(line.substr(start));
   std::size_t end = 0;
   while (end < rest.size()) {
     char32_t c = rest[end];
@@ -36,7 +36,7 @@ std::optional<std::string> extract_url(std::string_view line) {
     ++end;
   }
   while (end > 0 && (rest[end - 1] == ';' || rest[end - 1] == ',' || rest[end - 1] == '.')) --end;
-  auto accepted = is_local_http_url(url::detail::encode_utf8(std::u32string_view(rest).substr(0, end)));
+  auto accepted = is_local_http_url(encode_utf8(std::u32string_view(rest).substr(0, end)));
   if (!accepted) return std::nullopt;
   return accepted->href();
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 #include "infrastructure/discovery/project_files.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -54,7 +54,7 @@ Result<std::string> read_project_doc(const std::filesystem::path& folder, std::s
   if (!platform::is_inside(*real_document, *real_folder)) return make_error("Document is outside the project");
   auto bytes = read_prefix(*real_document, kDocumentByteLimit);
   if (!bytes) return std::move(bytes).error();
-  return url::detail::sanitize_utf8(*bytes);
+  return utf8_lossy(*bytes);
 }
 
 }  // namespace orlesk::docs

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 #include "infrastructure/docs/local_url.hpp"
 #include "infrastructure/ports/probe_port.hpp"
 
@@ -13,7 +13,7 @@ namespace orlesk::docs {
 namespace {
 
 
-bool is_valid_utf8(std::string_view line) { return url::detail::sanitize_utf8(line) == line; }
+bool is_valid_utf8(std::string_view line) { return utf8_lossy(line) == line; }
 
 // Reads one output stream line by line until its end, a read error or a line that is not
 // UTF-8, recording each local address found. Owns the pipe end; closing it ends the thread.

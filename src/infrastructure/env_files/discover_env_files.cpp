@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "domain/common/json.hpp"
+#include "domain/common/utf8.hpp"
 #include "domain/env_text/env_json.hpp"
 #include "infrastructure/env_files/classify_env_file.hpp"
-#include "infrastructure/env_files/detail/utf8.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::env_files {
@@ -25,13 +25,13 @@ bool is_file(const fs::path& path) {
 // An entry that cannot be read ends the listing.
 void add_listed(const fs::path& root, std::string_view dir, ProjectType type, std::vector<std::string>& out) {
   std::error_code ec;
-  fs::directory_iterator it(root / detail::utf8_path(dir), ec);
+  fs::directory_iterator it(root / platform::path_from_utf8(dir), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     std::string name;
     try {
-      name = detail::utf8_lossy(platform::path_text(it->path().filename()));
+      name = utf8_lossy(platform::path_text(it->path().filename()));
     } catch (const std::exception&) {  // a name Windows cannot convert (a lone surrogate)
       continue;
     }
@@ -59,7 +59,7 @@ void add_file_replacements(const fs::path& root, std::vector<std::string>& out) 
       if (node->contains("replace") && with != node->end() && with->is_string()) {
         std::string rel = slash_path(with->get<std::string>());
         bool angular = classify_env_file(ProjectType::kAngular, rel) == EnvFormat::kAngular;
-        if (angular && is_file(root / detail::utf8_path(rel))) {
+        if (angular && is_file(root / platform::path_from_utf8(rel))) {
           out.push_back(std::move(rel));
         }
       }

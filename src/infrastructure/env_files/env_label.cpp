@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "domain/common/utf8.hpp"
 #include "infrastructure/env_files/classify_env_file.hpp"
-#include "infrastructure/env_files/detail/utf8.hpp"
 
 namespace orlesk::env_files {
 namespace {
@@ -38,7 +38,7 @@ char32_t fold_accent(char32_t c) {
 // The first character in upper case (ASCII, Latin-1, basic Greek and Cyrillic), the rest
 // unchanged.
 std::string capitalised(std::string_view text) {
-  auto cps = detail::code_points(text);
+  auto cps = decode_utf8(text);
   if (cps.empty()) return std::string(text);
   char32_t c = cps[0];
   std::string out;
@@ -55,9 +55,9 @@ std::string capitalised(std::string_view text) {
     else if (c == 0x3C2) upper = 0x3A3;
     else if (c >= 0x430 && c <= 0x44F) upper = c - 0x20;
     else if (c >= 0x450 && c <= 0x45F) upper = c - 0x50;
-    detail::append_utf8(out, upper);
+    append_utf8(out, upper);
   }
-  for (std::size_t i = 1; i < cps.size(); ++i) detail::append_utf8(out, cps[i]);
+  for (std::size_t i = 1; i < cps.size(); ++i) append_utf8(out, cps[i]);
   return out;
 }
 
@@ -83,9 +83,9 @@ std::string_view tier_label(EnvTier tier) {
 
 std::optional<EnvTier> profile_tier(std::string_view word) {
   std::string normal;
-  for (char32_t c : detail::code_points(word)) {
+  for (char32_t c : decode_utf8(word)) {
     c = fold_accent(to_lower(c));
-    if (!is_white_space(c)) detail::append_utf8(normal, c);
+    if (!is_white_space(c)) append_utf8(normal, c);
   }
   static constexpr std::array<std::string_view, 5> kDev{"dev", "develop", "development", "desenv", "desenvolvimento"};
   static constexpr std::array<std::string_view, 11> kQa{"qa",      "test",      "tests",       "teste",

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "domain/common/utf8.hpp"
 #include "infrastructure/env_files/classify_env_file.hpp"
-#include "infrastructure/env_files/detail/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -35,7 +35,7 @@ Result<fs::path> resolve_project_file(const fs::path& folder, std::string_view r
   if (!acceptable(rel)) return make_error(kOutsideProject);
   auto root = platform::canonical(folder);
   if (!root) return std::move(root).error();
-  fs::path joined = *root / detail::utf8_path(slash_path(rel));
+  fs::path joined = *root / platform::path_from_utf8(slash_path(rel));
 
   std::error_code ec;
   bool exists = fs::exists(joined, ec);
@@ -82,7 +82,7 @@ Result<std::optional<std::string>> read_env_text(const fs::path& folder, std::st
     int code = errno != 0 ? errno : EIO;
     return make_error(std::generic_category().message(code), code);
   }
-  return std::optional<std::string>(detail::utf8_lossy(bytes));
+  return std::optional<std::string>(utf8_lossy(bytes));
 }
 
 Status write_env_text(const fs::path& folder, std::string_view rel, std::string_view text) {

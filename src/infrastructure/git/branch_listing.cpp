@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "domain/common/utf8.hpp"
 #include "infrastructure/git/detail/handles.hpp"
-#include "infrastructure/git/detail/utf8.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/paths.hpp"
 
@@ -25,7 +25,7 @@ std::optional<std::string> head_branch(git_repository& repo) {
   detail::ReferencePtr head(raw);
   if (!git_reference_is_branch(head.get())) return std::nullopt;
   const char* name = git_reference_shorthand(head.get());
-  if (name == nullptr || !detail::is_valid_utf8(name)) return std::nullopt;
+  if (name == nullptr || !is_valid_utf8(name)) return std::nullopt;
   return std::string(name);
 }
 
@@ -64,7 +64,7 @@ void for_each_branch(git_repository& repo, git_branch_t type, Visit&& visit) {
 std::vector<LocalBranch> local_branches(git_repository& repo) {
   std::vector<LocalBranch> branches;
   for_each_branch(repo, GIT_BRANCH_LOCAL, [&](const git_reference& ref, std::string_view name) {
-    if (!detail::is_valid_utf8(name)) return;
+    if (!is_valid_utf8(name)) return;
     auto distance = detail::distance_to_upstream(repo, ref);
     branches.push_back({std::string(name), distance.ahead, distance.behind});
   });
@@ -91,8 +91,8 @@ std::optional<std::string> repository_root(git_repository& repo) {
   const char* workdir = git_repository_workdir(&repo);
   if (workdir == nullptr) return std::nullopt;
   std::string text = workdir;
-  if (auto canonical = platform::canonical(detail::utf8_path(text))) text = platform::path_text(*canonical);
-  if (!detail::is_valid_utf8(text)) return std::nullopt;
+  if (auto canonical = platform::canonical(platform::path_from_utf8(text))) text = platform::path_text(*canonical);
+  if (!is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "infrastructure/git/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 
 namespace orlesk::git {
 
@@ -49,7 +49,7 @@ bool is_valid_part(std::string_view part) {
 
 bool is_valid_branch_name(std::string_view name) {
   if (name.empty() || name.size() > 255) return false;
-  if (!detail::is_valid_utf8(name)) return false;
+  if (!is_valid_utf8(name)) return false;
   if (name.front() == '-' || name.front() == '/') return false;
   if (name.back() == '.' || name.back() == '/') return false;
   for (std::string_view bad : {"..", "@{", "//", "\\"}) {

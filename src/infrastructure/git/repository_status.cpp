@@ -5,10 +5,10 @@
 #include <mutex>
 #include <vector>
 
+#include "domain/common/utf8.hpp"
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/detail/dirty_test.hpp"
 #include "infrastructure/git/detail/handles.hpp"
-#include "infrastructure/git/detail/utf8.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/paths.hpp"
 
@@ -43,7 +43,7 @@ namespace {
 
 std::string canonical_text(const char* path) {
   if (path == nullptr) return {};
-  auto canonical = platform::canonical(detail::utf8_path(path));
+  auto canonical = platform::canonical(platform::path_from_utf8(path));
   return canonical ? platform::path_text(*canonical) : std::string(path);
 }
 

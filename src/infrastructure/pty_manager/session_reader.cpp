@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "domain/common/utf8.hpp"
 #include "domain/shell_marks/mark_scanner.hpp"
-#include "domain/shell_marks/utf8_text.hpp"
 #include "infrastructure/pty_manager/detail/session_table.hpp"
 
 namespace orlesk::pty_manager {
@@ -24,7 +24,7 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
   if (!chunk.output.empty()) {
     Json payload = Json::object();
     payload["project_id"] = c.session_id;
-    payload["data"] = shell_marks::decode_utf8_lossy(chunk.output);
+    payload["data"] = utf8_lossy(chunk.output);
     c.handle->emit("pty-output", payload);
   }
   for (const ShellMark& mark : chunk.marks) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "domain/common/utf8.hpp"
+
 namespace orlesk::platform {
 namespace {
 

@@ -101,16 +101,6 @@ TEST(SpringSwaggerPath, SpringdocWinsOverSpringfoxAnywhere) {
   EXPECT_EQ(spring_swagger_path({"spring"}), std::nullopt);
 }
 
-TEST(Utf8, LossyDecodingReplacesEachBrokenSequenceOnce) {
-  EXPECT_TRUE(is_valid_utf8("h\xC3\xA9llo \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // a surrogate
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_EQ(utf8_lossy("a\xF0\x9F\x98"), "a\xEF\xBF\xBD");  // a character cut at the end
-  EXPECT_EQ(utf8_lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_lossy("\xE2\x82x"), "\xEF\xBF\xBDx");
-}
-
 TEST(ParsePortNumber, AcceptsOnlyPlainDecimalPorts) {
   EXPECT_EQ(parse_port_number("8080"), Port(8080));
   EXPECT_EQ(parse_port_number("+1"), Port(1));

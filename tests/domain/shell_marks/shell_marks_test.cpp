@@ -3,7 +3,6 @@
 
 #include "domain/shell_marks/mark_scanner.hpp"
 #include "domain/shell_marks/shell_mark.hpp"
-#include "domain/shell_marks/utf8_text.hpp"
 
 namespace orlesk::shell_marks {
 namespace {
@@ -141,27 +140,6 @@ TEST(MarkScannerTest, EverySplitPositionGivesTheSameResult) {
       EXPECT_EQ(text, expected_text) << "split at " << a << ", " << b;
       EXPECT_EQ(marks, expected_marks) << "split at " << a << ", " << b;
     }
-  }
-}
-
-TEST(Utf8TextTest, ReplacesEachMaximalIllFormedSubpart) {
-  struct Case {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"a\xff" "b", "a\xef\xbf\xbd" "b"},
-      {"\xe2\x82", "\xef\xbf\xbd"},                          // incomplete at the end: one replacement
-      {"\xe2\x82" "x", "\xef\xbf\xbd" "x"},
-      {"\xf0\x9f\x98", "\xef\xbf\xbd"},
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                // overlong: each byte on its own
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
-      {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
-    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
   }
 }
 

@@ -2,8 +2,8 @@
 // conformance data does not reach: invalid UTF-8 input and Punycode round trips.
 #include <gtest/gtest.h>
 
+#include "domain/common/utf8.hpp"
 #include "domain/url/detail/idna.hpp"
-#include "domain/url/detail/utf8.hpp"
 #include "domain/url/host.hpp"
 #include "domain/url/url.hpp"
 
@@ -76,11 +76,11 @@ TEST(UrlParse, NonAsciiHostsTheParserHandlesOrRefuses) {
 
 TEST(UrlParse, HugeInternationalLabelsAreRefusedQuickly) {
   std::string label;
-  for (int i = 0; i < 200'000; ++i) detail::append_utf8(label, U'\u4e00' + (i % 20'000));
+  for (int i = 0; i < 200'000; ++i) append_utf8(label, U'\u4e00' + (i % 20'000));
   EXPECT_FALSE(parse("http://" + label + "/").ok());
   EXPECT_FALSE(parse("http://xn--" + std::string(200'000, 'a') + "/").ok());
   std::string ok_label;
-  for (int i = 0; i < 60; ++i) detail::append_utf8(ok_label, U'\u4e00' + i);
+  for (int i = 0; i < 60; ++i) append_utf8(ok_label, U'\u4e00' + i);
   EXPECT_TRUE(parse("http://" + ok_label + "/").ok());
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "domain/url/detail/utf8.hpp"
+#include "domain/common/utf8.hpp"
 
 namespace orlesk::url::detail {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "domain/common/utf8.hpp"
 #include "infrastructure/git/detail/handles.hpp"
-#include "infrastructure/git/detail/utf8.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::git::detail {
@@ -62,8 +62,8 @@ bool is_dirty(git_repository& repo, const std::optional<std::string>& relative) 
 }
 
 std::optional<std::string> relative_project_path(const std::string& project, const std::string& workdir) {
-  auto project_path = platform::canonical(utf8_path(project));
-  auto workdir_path = platform::canonical(utf8_path(workdir));
+  auto project_path = platform::canonical(platform::path_from_utf8(project));
+  auto workdir_path = platform::canonical(platform::path_from_utf8(workdir));
   if (!project_path || !workdir_path) return std::nullopt;
 
   auto p = project_path->begin();

@@ -1,7 +1,7 @@
 // UTF-8 validation and lossy decoding following the well-formed byte sequence table.
-#include "domain/shell_marks/utf8_text.hpp"
+#include "domain/common/utf8.hpp"
 
-namespace orlesk::shell_marks {
+namespace orlesk {
 
 namespace {
 
@@ -64,7 +64,7 @@ Scan scan(std::string_view bytes) {
 
 }  // namespace
 
-bool decode_one(std::string_view bytes, char32_t& code_point, std::size_t& length) {
+bool decode_utf8_char(std::string_view bytes, char32_t& code_point, std::size_t& length) {
   if (bytes.empty()) return false;
   Scan s = scan(bytes);
   if (s.complete == 0) return false;
@@ -86,7 +86,7 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string decode_utf8_lossy(std::string_view bytes) {
+std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
@@ -107,4 +107,46 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace orlesk::shell_marks
+std::u32string decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    Scan s = scan(bytes);
+    if (s.complete != 0) {
+      out += s.code_point;
+      bytes.remove_prefix(s.complete);
+    } else {
+      out += U'\uFFFD';
+      bytes.remove_prefix(s.subpart);
+    }
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string encode_utf8(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t cp : code_points) append_utf8(out, cp);
+  return out;
+}
+
+}  // namespace orlesk
