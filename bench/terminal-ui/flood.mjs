@@ -35,7 +35,7 @@ async function flood(browser, fixture, megabytes) {
       const frame = (now) => {
         state.intervals.push(now - last);
         last = now;
-        if (!state.end && rows.textContent.includes('END-OF-2FLOOD')) state.end = performance.now();
+        if (!state.end && (rows.textContent.includes('END-OF-2FLOOD') || window.__tail?.includes('END-OF-2FLOOD'))) state.end = performance.now();
         else requestAnimationFrame(frame);
       };
       state.start = performance.now();
@@ -44,6 +44,8 @@ async function flood(browser, fixture, megabytes) {
       requestAnimationFrame(frame);
     });
     await page.keyboard.press('Enter');
+    // FLOOD_HIDDEN=1: the dock is minimised, so nothing is drawn (tells transport from drawing).
+    if (process.env.FLOOD_HIDDEN) await page.getByRole('button', { name: 'Minimize terminal' }).click();
     // Wait for the end marker, or give up once nothing more arrives for a while.
     let seen = -1;
     let since = Date.now();
@@ -87,7 +89,11 @@ await browser.context.addInitScript(() => {
   window.WebSocket = class extends Native {
     constructor(...args) {
       super(...args);
-      this.addEventListener('message', (ev) => (window.__received += String(ev.data).length));
+      this.addEventListener('message', (ev) => {
+        const text = String(ev.data);
+        window.__received += text.length;
+        window.__tail = text.slice(-200);
+      });
       this.addEventListener('close', () => window.__closes++);
     }
   };

@@ -4,8 +4,9 @@
 import type { ITerminalAddon, Terminal } from '@xterm/xterm';
 import type { OutputSlice } from '../../services/OutputBuffer';
 
-/** Characters handed to the emulator per batch; a frame's worth of parsing on a slow machine. */
-export const BATCH_CHARS = 64 * 1024;
+/** Characters handed to the emulator per batch: small enough that parsing and drawing one batch
+ * stays well under 100 ms on a loaded two-core machine (64 KiB did not). */
+export const BATCH_CHARS = 32 * 1024;
 
 export interface OutputPumpOptions {
   /** The session's output from an absolute position, at most `max` characters. */
