@@ -64,7 +64,7 @@ async function flood(browser, fixture, megabytes) {
     const heap = await cdp.send('Runtime.getHeapUsage');
     const sorted = [...result.intervals].sort((a, b) => a - b);
     const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
-    console.log(`--- ${megabytes} MB of output into one visible terminal`);
+    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}`);
     if (result.end) console.log(`time until the last line is on screen: ${((result.end - result.start) / 1000).toFixed(1)} s`);
     else console.log(`the last line never arrived: the socket was closed ${result.closes} time(s) after ${mib(result.received)} of messages`);
     console.log(`received over the socket: ${mib(result.received)} of messages`);
