@@ -34,7 +34,10 @@ void Hub::broadcast(std::string text) noexcept {
         if (auto locked = p.lock()) targets.push_back(std::move(locked));
       }
     }
-    for (const auto& peer : targets) peer->send(shared);
+    for (const auto& peer : targets) {
+      peer->wait_for_room();
+      peer->send(shared);
+    }
   } catch (...) {
     // Out of memory while copying the list: this event is lost, as any delivery failure is.
   }

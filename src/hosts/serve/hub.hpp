@@ -18,6 +18,9 @@ class Peer {
   virtual ~Peer() = default;
   // Queues one text message. Thread-safe, never blocks for long, never throws.
   virtual void send(std::shared_ptr<const std::string> text) noexcept = 0;
+  // Blocks while the page has much outgoing text waiting, up to a time limit. Must not be
+  // called on the server's I/O thread (which is what drains the queue).
+  virtual void wait_for_room() noexcept {}
 };
 
 class Hub {
@@ -25,6 +28,8 @@ class Hub {
   void add(const std::shared_ptr<Peer>& peer);
   void remove(const Peer* peer);
   // Sends `text` to every registered page. Thread-safe; the text is shared, not copied.
+  // A page far behind holds the caller back for a while first (see WsSession), so that a
+  // terminal that floods output is slowed to what the page can take instead of dropped.
   void broadcast(std::string text) noexcept;
   std::size_t size() const;
 

@@ -6,6 +6,7 @@
 // threads reach a connection only through Peer::send, which posts through the hub's gate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,13 @@ inline constexpr std::uint16_t kDefaultPort = 7420;
 // grow the server's memory; its page reconnects and asks again.
 inline constexpr std::size_t kDefaultMaxQueuedBytes = 32u << 20;
 
+// Events wait while a page has more than this waiting, for at most kDefaultEventWait: the
+// session reader that emits them stops reading, and the shell's program blocks on its
+// terminal as it would in a slow terminal window. A page that stays behind that long is
+// treated as stalled: events no longer wait for it, and the cap above applies.
+inline constexpr std::size_t kDefaultEventHighWaterBytes = 4u << 20;
+inline constexpr std::chrono::milliseconds kDefaultEventWait{5000};
+
 struct ServerOptions {
   AccessPolicy policy;
   const AssetStore* assets = nullptr;        // borrowed; outlives the server
@@ -41,6 +49,8 @@ struct ServerOptions {
   commands::Dispatcher* dispatcher = nullptr;
   ShellServices* services = nullptr;
   std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
+  std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes;
+  std::chrono::milliseconds event_wait = kDefaultEventWait;
   std::size_t max_message_bytes = 16u << 20;  // largest call a page may send
 };
 

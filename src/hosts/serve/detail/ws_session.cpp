@@ -93,6 +93,21 @@ void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
   if (!posted) queued_bytes_ -= size;
 }
 
+void WsSession::wait_for_room() noexcept {
+  const std::size_t high_water = shared_->options.event_high_water_bytes;
+  if (stalled_ || queued_bytes_ <= high_water) return;
+  std::unique_lock lock(room_mutex_);
+  bool room = room_.wait_for(lock, shared_->options.event_wait,
+                             [&] { return closed_ || queued_bytes_ <= high_water; });
+  if (!room) stalled_ = true;
+}
+
+void WsSession::signal_room() noexcept {
+  if (queued_bytes_ <= shared_->options.event_high_water_bytes) stalled_ = false;
+  std::lock_guard lock(room_mutex_);
+  room_.notify_all();
+}
+
 void WsSession::enqueue(std::shared_ptr<const std::string> text) {
   if (closed_) {
     queued_bytes_ -= text->size();
@@ -108,6 +123,7 @@ void WsSession::write_next() {
   ws_.async_write(boost::asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
     self->queued_bytes_ -= self->queue_.front()->size();
     self->queue_.pop_front();
+    self->signal_room();
     if (ec || self->closed_) {
       self->writing_ = false;
       self->finish();
@@ -130,6 +146,7 @@ void WsSession::shut() noexcept {
 
 void WsSession::finish() noexcept {
   closed_ = true;
+  signal_room();
   shared_->options.hub->remove(this);
   if (!writing_) {
     for (const auto& text : queue_) queued_bytes_ -= text->size();

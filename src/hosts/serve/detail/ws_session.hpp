@@ -1,14 +1,20 @@
 // One page's WebSocket: reads calls and hands them to the dispatcher or the shell services;
 // writes answers and events from one queue (one write in flight at a time).
 //
+// Flow control: events wait (wait_for_room) while more than event_high_water_bytes are
+// waiting, for at most event_wait; a page that stays behind that long is stalled and no
+// longer waited for until it catches up.
+//
 // Exit points: the page closes or the socket fails (read error); the server stops (shut);
 // the page falls more than max_queued_bytes behind (the socket is closed at once, without a
 // close frame, because a close frame would have to wait behind the queue it is dropping).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <boost/beast/core/flat_buffer.hpp>
@@ -30,6 +36,7 @@ class WsSession final : public Peer, public Connection, public std::enable_share
   void start(boost::beast::http::request<boost::beast::http::string_body> request);
 
   void send(std::shared_ptr<const std::string> text) noexcept override;  // any thread
+  void wait_for_room() noexcept override;                                // any thread but I/O
   void shut() noexcept override;                                         // I/O thread
 
  private:
@@ -37,6 +44,7 @@ class WsSession final : public Peer, public Connection, public std::enable_share
   void on_message(std::string text);
   void enqueue(std::shared_ptr<const std::string> text);
   void write_next();
+  void signal_room() noexcept;
   void finish() noexcept;
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
@@ -47,6 +55,9 @@ class WsSession final : public Peer, public Connection, public std::enable_share
   bool writing_ = false;                                  // I/O thread only
   std::atomic<std::size_t> queued_bytes_{0};  // posted or queued, not yet written
   std::atomic<bool> closed_{false};
+  std::atomic<bool> stalled_{false};  // stayed behind for a whole event_wait
+  std::mutex room_mutex_;
+  std::condition_variable room_;  // signalled as the queue drains and at the end
 };
 
 }  // namespace orlesk::serve::detail

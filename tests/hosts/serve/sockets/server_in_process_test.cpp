@@ -35,7 +35,9 @@ const std::string kScript = std::string(20000, 'a') + "console.log(1);";
 // A running server on a free port with its own I/O thread.
 class InProcessServer {
  public:
-  explicit InProcessServer(std::size_t max_queued_bytes = kDefaultMaxQueuedBytes)
+  explicit InProcessServer(std::size_t max_queued_bytes = kDefaultMaxQueuedBytes,
+                           std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes,
+                           std::chrono::milliseconds event_wait = kDefaultEventWait)
       : packed_{brotli(kIndex), brotli(kScript)},
         table_{{"index.html", bytes(packed_[0]), packed_[0].size(), kIndex.size()},
                {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
@@ -46,7 +48,9 @@ class InProcessServer {
                       .hub = &hub,
                       .dispatcher = &dispatcher_,
                       .services = &services_,
-                      .max_queued_bytes = max_queued_bytes}) {
+                      .max_queued_bytes = max_queued_bytes,
+                      .event_high_water_bytes = event_high_water_bytes,
+                      .event_wait = event_wait}) {
     auto listening = server_.listen(0);
     if (!listening) throw std::runtime_error(listening.error().message);
     port = server_.port();
@@ -111,9 +115,33 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
 }
 
+TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
+  // The page reads far slower than events are emitted: events wait for it instead of
+  // overflowing the cap, so it receives every one and stays connected.
+  constexpr std::size_t kCap = 1024 * 1024;
+  InProcessServer server(kCap, 128 * 1024, std::chrono::seconds(10));
+  WsClient slow(server.port, server.cookie, server.origin);
+  ASSERT_TRUE(server.await_pages(1));
+
+  constexpr int kEvents = 400;  // 25 MiB, far beyond the cap
+  std::atomic<int> received{0};
+  std::thread reader([&] {
+    while (received < kEvents && slow.receive(std::chrono::seconds(10))) {
+      ++received;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  const std::string chunk(64 * 1024, 'y');
+  for (int i = 0; i < kEvents; ++i) server.handle.emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
+  reader.join();
+  EXPECT_EQ(received, kEvents);
+  EXPECT_EQ(server.hub.size(), 1u);
+}
+
 TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvents) {
+  // A page that never reads is waited for once (briefly here), then treated as stalled.
   constexpr std::size_t kCap = 256 * 1024;
-  InProcessServer server(kCap);
+  InProcessServer server(kCap, 64 * 1024, std::chrono::milliseconds(200));
   WsClient slow(server.port, server.cookie, server.origin);  // never reads while events flow
   WsClient fast(server.port, server.cookie, server.origin);
   ASSERT_TRUE(server.await_pages(2));
