@@ -3,10 +3,6 @@
 
 namespace orlesk::commands {
 
-Error not_available(std::string_view command) {
-  return make_error(std::string(command) + " is not available yet in this version of Orlesk");
-}
-
 CommandTable make_command_table() {
   CommandTable table;
   register_discovery_commands(table);

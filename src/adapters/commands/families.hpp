@@ -12,7 +12,4 @@ void register_env_commands(CommandTable& table);        // list_project_env, sav
 void register_terminal_commands(CommandTable& table);   // open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports
 void register_system_commands(CommandTable& table);     // system_info, open_in_editor
 
-// The answer of a command whose behaviour has not been built yet.
-Error not_available(std::string_view command);
-
 }  // namespace orlesk::commands
