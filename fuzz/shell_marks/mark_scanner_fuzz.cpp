@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!long_mark && (text != all.output || marks != all.marks || pieces.pending() != whole.pending())) std::abort();
 
-  if (!is_valid_utf8(utf8_lossy(stream))) std::abort();
+  if (!orlesk::is_valid_utf8(orlesk::utf8_lossy(stream))) std::abort();
   return 0;
 }
