@@ -34,13 +34,7 @@ std::optional<DotenvLine> read_line(std::string_view line) {
 
 }  // namespace
 
-EnvVariables parse_dotenv(std::string_view text) {
-  EnvVariables out;
-  for (const auto& line : split_lines(text)) {
-    if (auto parsed = read_line(line)) out.push_back({std::string(parsed->key), unquote_value(parsed->value_text)});
-  }
-  return out;
-}
+EnvVariables parse_dotenv(std::string_view text) { return parse_lines(text, read_line); }
 
 std::string set_dotenv(std::string_view text, std::string_view key, std::string_view value) {
   std::string assignment = std::string(key) + "=" + quote_line_value(value);
@@ -57,15 +51,7 @@ std::string set_dotenv(std::string_view text, std::string_view key, std::string_
 }
 
 Result<std::string> remove_dotenv(std::string_view text, std::string_view key) {
-  auto lines = split_lines(text);
-  std::vector<std::string> kept;
-  for (auto& line : lines) {
-    auto parsed = read_line(line);
-    if (parsed && parsed->key == key) continue;
-    kept.push_back(std::move(line));
-  }
-  if (kept.size() == lines.size()) return make_error(kVariableNotFound);
-  return join_lines(kept);
+  return remove_lines(text, key, read_line);
 }
 
 }  // namespace orlesk::env_text

@@ -33,13 +33,7 @@ std::optional<PropertyLine> read_line(std::string_view line) {
 
 }  // namespace
 
-EnvVariables parse_properties(std::string_view text) {
-  EnvVariables out;
-  for (const auto& line : split_lines(text)) {
-    if (auto parsed = read_line(line)) out.push_back({std::string(parsed->key), unquote_value(parsed->value_text)});
-  }
-  return out;
-}
+EnvVariables parse_properties(std::string_view text) { return parse_lines(text, read_line); }
 
 std::string set_properties(std::string_view text, std::string_view key, std::string_view value) {
   std::string quoted = quote_line_value(value);
@@ -60,15 +54,7 @@ std::string set_properties(std::string_view text, std::string_view key, std::str
 }
 
 Result<std::string> remove_properties(std::string_view text, std::string_view key) {
-  auto lines = split_lines(text);
-  std::vector<std::string> kept;
-  for (auto& line : lines) {
-    auto parsed = read_line(line);
-    if (parsed && parsed->key == key) continue;
-    kept.push_back(std::move(line));
-  }
-  if (kept.size() == lines.size()) return make_error(kVariableNotFound);
-  return join_lines(kept);
+  return remove_lines(text, key, read_line);
 }
 
 }  // namespace orlesk::env_text

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/common/result.hpp"
+#include "domain/env_text/env_variable.hpp"
+
 namespace orlesk::env_text {
 
 // Space, tab, line feed, vertical tab, form feed, carriage return.
@@ -39,5 +42,31 @@ std::string unquote_value(std::string_view text);
 std::string quote_line_value(std::string_view value);
 // The value as YAML files write it (same escaping, different rule for going bare).
 std::string quote_yaml_value(std::string_view value);
+
+// The variables of a line format, in line order: `read_line(line)` answers an optional
+// line record with `key` and the still quoted `value_text`, or nothing for a line to skip.
+template <class ReadLine>
+EnvVariables parse_lines(std::string_view text, ReadLine read_line) {
+  EnvVariables out;
+  for (const auto& line : split_lines(text)) {
+    if (auto parsed = read_line(line)) out.push_back({std::string(parsed->key), unquote_value(parsed->value_text)});
+  }
+  return out;
+}
+
+// The text without every line whose key (as `read_line` reads it) is `key`;
+// "Variable not found" when there is none.
+template <class ReadLine>
+Result<std::string> remove_lines(std::string_view text, std::string_view key, ReadLine read_line) {
+  auto lines = split_lines(text);
+  std::vector<std::string> kept;
+  for (auto& line : lines) {
+    auto parsed = read_line(line);
+    if (parsed && parsed->key == key) continue;
+    kept.push_back(std::move(line));
+  }
+  if (kept.size() == lines.size()) return make_error(kVariableNotFound);
+  return join_lines(kept);
+}
 
 }  // namespace orlesk::env_text
