@@ -12,7 +12,7 @@ void register_git_commands(CommandTable& table) {
     auto path = args.string("path");
     auto status = git::read_repository_status(path);
     Json result = Json::object();
-    result["branch"] = status.branch ? Json(*status.branch) : Json(nullptr);
+    result["branch"] = optional_json(status.branch);
     result["status"] = status.summary;
     return result;
   }};

@@ -67,7 +67,7 @@ Result<Json> list_folders(const Json& args) {
   if (!listing) return std::move(listing).error();
   Json out = Json::object();
   out["path"] = listing->path;
-  out["parent"] = listing->parent ? Json(*listing->parent) : Json(nullptr);
+  out["parent"] = optional_json(listing->parent);
   out["folders"] = listing->folders;
   out["files"] = listing->files;
   return out;

@@ -1,29 +1,7 @@
 // Names and JSON form of the Project record.
 #include "infrastructure/discovery/project.hpp"
 
-#include <array>
-
 namespace orlesk::discovery {
-namespace {
-
-constexpr std::array<std::string_view, 8> kTypeNames = {"Angular", "Flutter", "SpringBoot", "Java",
-                                                        "Rust",    "Go",      "Node",       "Unknown"};
-
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
-std::string_view project_type_name(ProjectType type) { return kTypeNames[static_cast<std::size_t>(type)]; }
-
-std::optional<ProjectType> project_type_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
-    if (kTypeNames[i] == name) return static_cast<ProjectType>(i);
-  }
-  return std::nullopt;
-}
 
 std::string_view project_status_name(ProjectStatus status) {
   switch (status) {

@@ -6,19 +6,16 @@
 #include <string_view>
 
 #include "domain/common/json.hpp"
+#include "domain/common/project_type.hpp"
 #include "infrastructure/discovery/project_docs.hpp"
 #include "infrastructure/git/repository_status.hpp"
 
 namespace orlesk::discovery {
 
-// Serialised by name; inspection never produces kUnknown.
-enum class ProjectType { kAngular, kFlutter, kSpringBoot, kJava, kRust, kGo, kNode, kUnknown };
+using orlesk::ProjectType;
 // The core only ever reports kStopped; run state belongs to the user interface.
 enum class ProjectStatus { kStopped, kRunning, kError };
 
-std::string_view project_type_name(ProjectType type);
-// The type named exactly as a Project reports it ("SpringBoot"), else nothing.
-std::optional<ProjectType> project_type_from_name(std::string_view name);
 std::string_view project_status_name(ProjectStatus status);
 
 struct Project {

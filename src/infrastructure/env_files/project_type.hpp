@@ -3,11 +3,12 @@
 
 #include <string_view>
 
+#include "domain/common/project_type.hpp"
 #include "domain/common/result.hpp"
 
 namespace orlesk::env_files {
 
-enum class ProjectType { kAngular, kFlutter, kSpringBoot, kJava, kRust, kGo, kNode, kUnknown };
+using orlesk::ProjectType;
 
 // The exact, case-sensitive name ("SpringBoot"), or "Unknown project type <name>".
 Result<ProjectType> parse_project_type(std::string_view name);

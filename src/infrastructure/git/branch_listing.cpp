@@ -15,8 +15,8 @@ void to_json(Json& j, const BranchListing& listing) {
   j = Json::object();
   j["local"] = listing.local;
   j["remote"] = listing.remote;
-  j["current"] = listing.current ? Json(*listing.current) : Json(nullptr);
-  j["root"] = listing.root ? Json(*listing.root) : Json(nullptr);
+  j["current"] = optional_json(listing.current);
+  j["root"] = optional_json(listing.root);
 }
 
 std::optional<std::string> head_branch(git_repository& repo) {

@@ -26,8 +26,6 @@ const char* block_reason_name(BlockReason reason) {
 
 namespace {
 
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 struct PlanJson {
   Json& j;
   void operator()(const plan::AlreadyOn& p) const {
@@ -79,9 +77,9 @@ void to_json(Json& j, const SwitchPreview& preview) {
   Json plan;  // a std::variant is not found by nlohmann's lookup: convert it by name
   to_json(plan, preview.plan);
   j["plan"] = std::move(plan);
-  j["fetch_error"] = optional_text(preview.fetch_error);
-  j["current_branch"] = optional_text(preview.current_branch);
-  j["repo_root"] = optional_text(preview.repo_root);
+  j["fetch_error"] = optional_json(preview.fetch_error);
+  j["current_branch"] = optional_json(preview.current_branch);
+  j["repo_root"] = optional_json(preview.repo_root);
 }
 
 SwitchPreview plan_repository(const std::string& path, const std::string& branch, bool fetch) {

@@ -48,18 +48,17 @@ SystemInfo read_system_info() {
 }
 
 void to_json(Json& j, const SystemInfo& info) {
-  auto optional = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   j = Json::object();
   j["app_version"] = info.app_version;
   j["built_at"] = info.built_at;
   j["os"] = info.os;
-  j["os_version"] = optional(info.os_version);
+  j["os_version"] = optional_json(info.os_version);
   j["arch"] = info.arch;
-  j["home"] = optional(info.home);
-  j["zsh"] = optional(info.zsh);
+  j["home"] = optional_json(info.home);
+  j["zsh"] = optional_json(info.zsh);
   j["oh_my_zsh"] = info.oh_my_zsh;
   j["starship"] = info.starship;
-  j["bash_version"] = optional(info.bash_version);
+  j["bash_version"] = optional_json(info.bash_version);
 }
 
 }  // namespace orlesk::system
