@@ -11,6 +11,9 @@ import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
+import { EnvironmentService, HostEnvironmentStore } from './EnvironmentService';
+import { BranchSwitchService, HostBranchStore } from './BranchSwitchService';
+import { ProjectDialogs } from './ProjectDialogs.svelte';
 
 export interface Services {
   host: boolean;
@@ -23,6 +26,9 @@ export interface Services {
   workspaces: WorkspaceService;
   pty: PtyService;
   opener: OpenerService;
+  environment: EnvironmentService;
+  branches: BranchSwitchService;
+  projectDialogs: ProjectDialogs;
 }
 
 export function createServices(): Services {
@@ -33,6 +39,7 @@ export function createServices(): Services {
   const ports = new PortLeaseService(b, host);
   const dialogs = new DialogService(b, host);
   if (host) installWindowOpener(b);
+  const workspaces = new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search });
   return {
     host,
     bridge: b,
@@ -41,9 +48,12 @@ export function createServices(): Services {
     editor: new EditorService(),
     ports,
     dialogs,
-    workspaces: new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search }),
+    workspaces,
     pty: new PtyService({ bridge: b, host, ports, errors }),
     opener: new OpenerService(b, host),
+    environment: new EnvironmentService(new HostEnvironmentStore(b)),
+    branches: new BranchSwitchService({ store: new HostBranchStore(b), workspaces, errors }),
+    projectDialogs: new ProjectDialogs(() => workspaces.activeWorkspace),
   };
 }
 
