@@ -76,9 +76,6 @@ export class BranchSwitchSession {
   get groups(): RepoGroup[] {
     return this.#groups;
   }
-  get selectedCount(): number {
-    return this.#selected.size;
-  }
   get suggestions(): string[] {
     return this.#known ? branchSuggestions(this.#selected, this.#known) : [];
   }

@@ -16,7 +16,7 @@ const EMPTY: Addition = { name: '', value: '' };
  * A failure raised by the page itself (an error object) shows its own message; a failing core
  * command, whose failure is a plain string, shows the fixed text of the action.
  */
-export function failureText(error: unknown, fixed: string): string {
+function failureText(error: unknown, fixed: string): string {
   return error instanceof Error ? error.message : fixed;
 }
 

@@ -71,7 +71,7 @@ export interface RowStatus {
   glyph: Glyph;
 }
 
-export const SELECTION_KEY_PREFIX = 'orlesk-branch-selection:';
+const SELECTION_KEY_PREFIX = 'orlesk-branch-selection:';
 export const UNREADABLE_REPOSITORY = 'Could not read this repository';
 export const CHOOSE_BASE = 'Choose a base branch';
 export const SWITCH_FAILED = 'Could not switch branch';

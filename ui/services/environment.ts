@@ -48,8 +48,8 @@ const SUGGESTED_PATHS: Record<string, string[]> = {
   SpringBoot: ['src/main/resources/application.properties', '.env'],
 };
 
-export const LINE_BREAK_MESSAGE = 'Value cannot contain line breaks';
-export const INVALID_NAME_MESSAGE = 'Invalid variable name';
+const LINE_BREAK_MESSAGE = 'Value cannot contain line breaks';
+const INVALID_NAME_MESSAGE = 'Invalid variable name';
 
 /** The format of a relative path ("/" separators) in a project of the given type, or null. */
 export function envFormatOf(path: string, projectType: string): EnvFormat | null {
@@ -94,7 +94,7 @@ export function envWord(path: string, format: string): string | null {
 }
 
 /** The environment class a word stands for, after decomposition, mark removal, lower case, trim. */
-export function envClassOfWord(word: string | null): EnvClass | null {
+function envClassOfWord(word: string | null): EnvClass | null {
   if (word === null) return null;
   const normal = word.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().trim();
   for (const cls of Object.keys(CLASS_WORDS) as EnvClass[]) {
