@@ -11,6 +11,10 @@ import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
+import { DocsService } from './DocsService';
+import { HostSystemInfo, SupportService } from './SupportService';
+import { PaletteHistory } from './palette';
+import type { Project } from './types';
 
 export interface Services {
   host: boolean;
@@ -23,7 +27,23 @@ export interface Services {
   workspaces: WorkspaceService;
   pty: PtyService;
   opener: OpenerService;
+  docs: DocsService;
+  support: SupportService;
+  paletteHistory: PaletteHistory;
+  clipboard: Clipboard;
 }
+
+export interface Clipboard {
+  writeText(text: string): Promise<void>;
+}
+
+/** The page's clipboard; a page without one fails every write. */
+const pageClipboard: Clipboard = {
+  async writeText(text) {
+    if (!globalThis.navigator?.clipboard) throw new Error('The clipboard is not available');
+    await navigator.clipboard.writeText(text);
+  },
+};
 
 export function createServices(): Services {
   const errors = new ErrorLog();
@@ -33,21 +53,51 @@ export function createServices(): Services {
   const ports = new PortLeaseService(b, host);
   const dialogs = new DialogService(b, host);
   if (host) installWindowOpener(b);
+  const workspaces = new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search });
+  const pty = new PtyService({ bridge: b, host, ports, errors });
+  const opener = new OpenerService(b, host);
   return {
     host,
     bridge: b,
     errors,
     theme: new ThemeService(),
-    editor: new EditorService(),
+    editor: new EditorService(undefined, b),
     ports,
     dialogs,
-    workspaces: new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search }),
-    pty: new PtyService({ bridge: b, host, ports, errors }),
-    opener: new OpenerService(b, host),
+    workspaces,
+    pty,
+    opener,
+    docs: new DocsService({ bridge: b, output: (id) => pty.logText(id) }),
+    support: new SupportService({
+      source: new HostSystemInfo(b),
+      state: () => ({ workspaces: workspaces.workspaces, errors: errors.entries, isRunning: (id) => pty.isProjectRunning(id) }),
+      clipboard: pageClipboard,
+      openUrl: (url) => opener.openUrl(url),
+    }),
+    paletteHistory: new PaletteHistory(),
+    clipboard: pageClipboard,
   };
 }
 
 const KEY = Symbol('services');
+const ACTIONS = Symbol('actions');
+
+/**
+ * Actions of the main view that other views (the palette among them) ask for: the one place that
+ * decides which dialog shows a project's environment or the workspace's branch switch.
+ */
+export interface AppActions {
+  openEnvironment(project: Project): void;
+  openBranchSwitch(): void;
+}
+
+export function provideActions(actions: AppActions): void {
+  setContext(ACTIONS, actions);
+}
+
+export function useActions(): AppActions {
+  return getContext<AppActions>(ACTIONS);
+}
 
 export function provideServices(services: Services): void {
   setContext(KEY, services);
