@@ -30,15 +30,15 @@ export interface Services {
   docs: DocsService;
   support: SupportService;
   paletteHistory: PaletteHistory;
-  clipboard: Clipboard;
+  clipboard: TextClipboard;
 }
 
-export interface Clipboard {
+export interface TextClipboard {
   writeText(text: string): Promise<void>;
 }
 
 /** The page's clipboard; a page without one fails every write. */
-const pageClipboard: Clipboard = {
+const pageClipboard: TextClipboard = {
   async writeText(text) {
     if (!globalThis.navigator?.clipboard) throw new Error('The clipboard is not available');
     await navigator.clipboard.writeText(text);
