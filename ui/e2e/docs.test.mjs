@@ -3,10 +3,10 @@
 // leaving through the opener, and Storybook started by the core and opened as a document window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { readFileSync, existsSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { join, dirname } from 'node:path';
-import { startServer, launchBrowser, openApp, importFolder, tempDir, markingShell, eventually } from './helpers.mjs';
+import { join } from 'node:path';
+import { startServer, launchBrowser, openApp, importFolder, fixtureFolder, markingShell, eventually } from './helpers.mjs';
 
 const PIXEL = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
 const README = `# Guide
@@ -44,12 +44,7 @@ function freePort() {
 }
 
 function docsFixture(storybookPort) {
-  const root = tempDir('docs');
-  const folder = join(root, 'handbook');
-  const put = (rel, text) => {
-    mkdirSync(dirname(join(folder, rel)), { recursive: true });
-    writeFileSync(join(folder, rel), text);
-  };
+  const { root, folder, put } = fixtureFolder('docs', 'handbook');
   put('guide/package.json', JSON.stringify({ name: 'guide', scripts: { dev: 'node -e "setInterval(() => {}, 1000)"' } }));
   put('guide/README.md', README);
   put('guide/CHANGELOG.md', '# Changes\n\n- 1.0: first release\n');

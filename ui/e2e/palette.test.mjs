@@ -3,17 +3,11 @@
 // failure shown in the palette, copying a port, and the diagnostics copied with the home as "~".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, rmSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { startServer, launchBrowser, openApp, importFolder, tempDir, markingShell, eventually, waitForTerminal } from './helpers.mjs';
+import { rmSync } from 'node:fs';
+import { startServer, launchBrowser, openApp, importFolder, fixtureFolder, markingShell, eventually, waitForTerminal } from './helpers.mjs';
 
 function paletteFixture() {
-  const root = tempDir('palette');
-  const folder = join(root, 'studio');
-  const put = (rel, text) => {
-    mkdirSync(dirname(join(folder, rel)), { recursive: true });
-    writeFileSync(join(folder, rel), text);
-  };
+  const { root, folder, put } = fixtureFolder('palette', 'studio');
   put('brief/package.json', JSON.stringify({ name: 'brief', scripts: { dev: 'node -e "setTimeout(() => {}, 4000)"' } }));
   put('guide/package.json', JSON.stringify({ name: 'guide', scripts: { dev: 'node server.js' } }));
   put('guide/README.md', '# Guide handbook\n\nEverything about the **guide** service.\n');
