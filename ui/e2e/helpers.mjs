@@ -101,6 +101,17 @@ export async function openApp(context, server) {
   return page;
 }
 
+/** A temp folder `name` for fixture projects and `put(relative path, text)` that writes into it. */
+export function fixtureFolder(prefix, name) {
+  const root = tempDir(prefix);
+  const folder = join(root, name);
+  const put = (rel, text) => {
+    mkdirSync(dirname(join(folder, rel)), { recursive: true });
+    writeFileSync(join(folder, rel), text);
+  };
+  return { root, folder, put };
+}
+
 /** A folder with three projects and one folder that is none. */
 export function projectsFixture() {
   const root = tempDir('projects');

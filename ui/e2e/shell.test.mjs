@@ -113,7 +113,7 @@ test('a light theme survives a reload without a dark first paint', async () => {
   const page = await openApp(browser.context, server);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   await page.getByRole('button', { name: 'Settings' }).click();
-  await page.getByRole('radio', { name: 'Light' }).click();
+  await page.getByRole('button', { name: 'Light theme' }).click();
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
   await page.keyboard.press('Escape');
 

@@ -214,12 +214,12 @@ test('the dock: tab drag, front tab on close, minimise refits once, theme palett
   const foreground = () => page.locator(`[data-testid=terminal][data-session="${alpha}"] .xterm-rows`).evaluate((e) => getComputedStyle(e).color);
   assert.equal(await foreground(), 'rgb(252, 252, 250)');
   await page.getByRole('button', { name: 'Settings' }).click();
-  await page.getByRole('radio', { name: 'Light' }).click();
+  await page.getByRole('button', { name: 'Light theme' }).click();
   await page.keyboard.press('Escape');
   await eventually(async () => (await foreground()) === 'rgb(41, 36, 42)', { what: 'light terminal palette' });
   await waitForTerminal(page, alpha, /^replay-42/m);
   await page.getByRole('button', { name: 'Settings' }).click();
-  await page.getByRole('radio', { name: 'Dark' }).click();
+  await page.getByRole('button', { name: 'Dark theme' }).click();
   await page.keyboard.press('Escape');
 
   // Another workspace without tabs removes the dock; coming back replays the buffers.

@@ -1,5 +1,5 @@
-// Opens web addresses outside the page: the host's opener (the system's default handler) in host
-// mode, a new browser tab in preview mode.
+// Opens web and mail addresses outside the page: the host's opener (the system's default handler)
+// in host mode, a new browser tab in preview mode.
 import type { Bridge } from './bridge';
 
 export class OpenerService {
@@ -13,9 +13,9 @@ export class OpenerService {
     this.#open = open;
   }
 
-  /** Only http and https addresses are opened; a failure reaches the caller. */
+  /** Only http, https and mailto addresses are opened; a failure reaches the caller. */
   async openUrl(url: string): Promise<void> {
-    if (!/^https?:\/\//i.test(url)) return;
+    if (!/^(https?:\/\/|mailto:)/i.test(url)) return;
     if (this.#host) await this.#bridge.invoke('plugin:opener|open_url', { url });
     else this.#open(url);
   }

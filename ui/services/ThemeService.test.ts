@@ -2,7 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import { JSDOM } from 'jsdom';
 import { ThemeService } from './ThemeService.svelte';
-import { EditorService } from './EditorService.svelte';
+import { EditorService, editorPresetFor } from './EditorService.svelte';
+import { ScriptedBridge } from './testing';
 import type { KeyValueStorage } from './preferences';
 
 function memoryStorage(initial: Record<string, string> = {}): KeyValueStorage & { data: Record<string, string> } {
@@ -62,5 +63,31 @@ describe('EditorService', () => {
     s.set('    ');
     expect([s.command, storage.data['orlesk-editor']]).toEqual(['code', 'code']);
     expect(new EditorService(broken).command).toBe('code');
+  });
+
+  it.each([
+    ['cursor ', 'Cursor'],
+    ['  code', 'VS Code'],
+    ['code -n', 'Custom'],
+    ['Zed', 'Custom'],
+    ['', 'Custom'],
+  ])('the field %j selects %s', (text, label) => {
+    expect(editorPresetFor(text)).toBe(label);
+  });
+
+  it('the settings field stores its trimmed text at once, and nothing while it is empty', () => {
+    const storage = memoryStorage({ 'orlesk-editor': 'zed' });
+    const s = new EditorService(storage);
+    s.applyField('cursor ');
+    expect([s.command, storage.data['orlesk-editor']]).toEqual(['cursor', 'cursor']);
+    s.applyField('  ');
+    expect([s.command, storage.data['orlesk-editor']]).toEqual(['cursor', 'cursor']);
+  });
+
+  it('opens a folder with the current command', async () => {
+    const core = new ScriptedBridge(() => null);
+    const s = new EditorService(memoryStorage({ 'orlesk-editor': 'code -n' }), core);
+    await s.open('/src/web');
+    expect(core.log).toEqual([{ cmd: 'open_in_editor', args: { path: '/src/web', command: 'code -n' } }]);
   });
 });

@@ -14,6 +14,9 @@ import { OpenerService } from './OpenerService';
 import { EnvironmentService, HostEnvironmentStore } from './EnvironmentService';
 import { BranchSwitchService, HostBranchStore } from './BranchSwitchService';
 import { ProjectDialogs } from './ProjectDialogs.svelte';
+import { DocsService } from './DocsService';
+import { HostSystemInfo, SupportService } from './SupportService';
+import { PaletteHistory } from './palette';
 
 export interface Services {
   host: boolean;
@@ -29,7 +32,23 @@ export interface Services {
   environment: EnvironmentService;
   branches: BranchSwitchService;
   projectDialogs: ProjectDialogs;
+  docs: DocsService;
+  support: SupportService;
+  paletteHistory: PaletteHistory;
+  clipboard: TextClipboard;
 }
+
+export interface TextClipboard {
+  writeText(text: string): Promise<void>;
+}
+
+/** The page's clipboard; a page without one fails every write. */
+const pageClipboard: TextClipboard = {
+  async writeText(text) {
+    if (!globalThis.navigator?.clipboard) throw new Error('The clipboard is not available');
+    await navigator.clipboard.writeText(text);
+  },
+};
 
 export function createServices(): Services {
   const errors = new ErrorLog();
@@ -40,20 +59,31 @@ export function createServices(): Services {
   const dialogs = new DialogService(b, host);
   if (host) installWindowOpener(b);
   const workspaces = new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search });
+  const pty = new PtyService({ bridge: b, host, ports, errors });
+  const opener = new OpenerService(b, host);
   return {
     host,
     bridge: b,
     errors,
     theme: new ThemeService(),
-    editor: new EditorService(),
+    editor: new EditorService(undefined, b),
     ports,
     dialogs,
     workspaces,
-    pty: new PtyService({ bridge: b, host, ports, errors }),
-    opener: new OpenerService(b, host),
+    pty,
+    opener,
     environment: new EnvironmentService(new HostEnvironmentStore(b)),
     branches: new BranchSwitchService({ store: new HostBranchStore(b), workspaces, errors }),
     projectDialogs: new ProjectDialogs(() => workspaces.activeWorkspace),
+    docs: new DocsService({ bridge: b, output: (id) => pty.logText(id) }),
+    support: new SupportService({
+      source: new HostSystemInfo(b),
+      state: () => ({ workspaces: workspaces.workspaces, errors: errors.entries, isRunning: (id) => pty.isProjectRunning(id) }),
+      clipboard: pageClipboard,
+      openUrl: (url) => opener.openUrl(url),
+    }),
+    paletteHistory: new PaletteHistory(),
+    clipboard: pageClipboard,
   };
 }
 

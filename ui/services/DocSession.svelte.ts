@@ -1,0 +1,139 @@
+// What one project view's document panel shows: a document (README, changelog, OpenAPI) with its
+// rendered HTML, or the status line of a Storybook or Swagger window being opened.
+import { DocsError, type DocsService } from './DocsService';
+import { documentTabs, tabLabel, type DocKind } from './docs';
+import type { Project } from './types';
+
+export interface ShownDocument {
+  project: Project;
+  kind: DocKind;
+  error: string | null;
+}
+
+export interface BrowserStatus {
+  title: string;
+  status: string;
+}
+
+export interface DocSessionOptions {
+  docs: DocsService;
+  isRunning: (projectId: string) => boolean;
+  /** Opens a link outside the page (the opener service); a failure is recorded. */
+  openUrl: (url: string) => Promise<void>;
+  errors: { record(error: unknown): void };
+}
+
+export const READ_FAILED = 'Could not read the document';
+
+export class DocSession {
+  #document = $state<ShownDocument | null>(null);
+  #html = $state<string | null>(null);
+  #browser = $state<BrowserStatus | null>(null);
+  /** Bumped by every open and close: an answer to an older read is dropped. */
+  #read = 0;
+  #options: DocSessionOptions;
+
+  constructor(options: DocSessionOptions) {
+    this.#options = options;
+  }
+
+  get document(): ShownDocument | null {
+    return this.#document;
+  }
+  get html(): string | null {
+    return this.#html;
+  }
+  get browser(): BrowserStatus | null {
+    return this.#browser;
+  }
+  get viewing(): boolean {
+    return this.#document !== null || this.#browser !== null;
+  }
+
+  tabs(project: Project): DocKind[] {
+    return documentTabs(project);
+  }
+
+  label(kind: DocKind): string {
+    return tabLabel(kind);
+  }
+
+  async open(project: Project, kind: DocKind): Promise<void> {
+    this.#browser = null;
+    const read = ++this.#read;
+    this.#document = { project, kind, error: null };
+    this.#html = null;
+    try {
+      const text = await this.#options.docs.read(project, kind);
+      if (read !== this.#read) return;
+      this.#html = this.#options.docs.render(kind, text);
+    } catch {
+      if (read === this.#read) this.#document = { project, kind, error: READ_FAILED };
+    }
+  }
+
+  close(): void {
+    this.closeDocument();
+    this.#browser = null;
+  }
+
+  closeDocument(): void {
+    this.#read++;
+    this.#document = null;
+    this.#html = null;
+  }
+
+  /** Closes the panel when it shows the project's document or a status titled after it. */
+  closeIfShowing(project: Project): void {
+    if (this.#document?.project.id === project.id || this.#browser?.title.startsWith(`${project.name} `)) this.close();
+  }
+
+  async storybook(project: Project): Promise<void> {
+    const title = `${project.name} Storybook`;
+    await this.#openWindow(title, 'Starting Storybook…', 'Storybook did not start', async () => {
+      const url = await this.#options.docs.openStorybook(project);
+      // Another Storybook or Swagger took the panel meanwhile: its window wins, this one is dropped.
+      if (this.#browser?.title !== title) return;
+      await this.#options.docs.openInWindow(project.id, title, url, 'storybook');
+    });
+  }
+
+  async swagger(project: Project): Promise<void> {
+    const title = `${project.name} API`;
+    await this.#openWindow(title, 'Opening Swagger…', 'Could not open Swagger', async () => {
+      const url = this.#options.docs.swaggerUrl(project);
+      if (!url) throw new DocsError('Swagger was not detected');
+      if (!this.#options.isRunning(project.id)) throw new DocsError('Start the project to open Swagger');
+      await this.#options.docs.openInWindow(project.id, title, url, 'swagger');
+    });
+  }
+
+  /**
+   * A click inside a shown document: links to other places leave the panel through the opener;
+   * a link without a target or to an anchor of the page behaves as the page's own link.
+   */
+  openLink(ev: MouseEvent): void {
+    const target = ev.target as Element | null;
+    const link = typeof target?.closest === 'function' ? target.closest('a') : null;
+    const href = link?.getAttribute('href');
+    if (!href || href.startsWith('#')) return;
+    ev.preventDefault();
+    this.#options.openUrl(href).catch((e) => this.#options.errors.record(e));
+  }
+
+  /**
+   * Shows `title` with the starting status while `work` runs; clears it afterwards, or shows the
+   * failure (the page's own message, else `coreFailure`). A status the user closed or another one
+   * replaced meanwhile is left alone.
+   */
+  async #openWindow(title: string, starting: string, coreFailure: string, work: () => Promise<void>): Promise<void> {
+    this.closeDocument();
+    this.#browser = { title, status: starting };
+    try {
+      await work();
+      if (this.#browser?.title === title) this.#browser = null;
+    } catch (e) {
+      if (this.#browser?.title === title) this.#browser = { title, status: e instanceof DocsError ? e.message : coreFailure };
+    }
+  }
+}

@@ -1,0 +1,59 @@
+// The core's side of the document panel: reading documents, starting Storybook, working out the
+// Swagger address and opening document windows.
+import type { Bridge } from './bridge';
+import { createSanitizer, renderDocument, swaggerUrl, type DocKind, type Sanitize } from './docs';
+import type { Project } from './types';
+
+export const DEFAULT_STORYBOOK_PORT = 6006;
+
+/** A failure found by the page itself; its message is shown as it is. */
+export class DocsError extends Error {}
+
+export interface DocsServiceOptions {
+  bridge: Bridge;
+  /** Everything a session printed so far (the run state's output buffer). */
+  output: (sessionId: string) => string;
+  sanitize?: Sanitize;
+}
+
+export class DocsService {
+  #bridge: Bridge;
+  #output: (sessionId: string) => string;
+  #sanitize: Sanitize | undefined;
+
+  constructor(options: DocsServiceOptions) {
+    this.#bridge = options.bridge;
+    this.#output = options.output;
+    this.#sanitize = options.sanitize;
+  }
+
+  read(project: Project, kind: DocKind): Promise<string> {
+    return this.#bridge.invoke<string>('read_project_doc', { path: project.path, kind });
+  }
+
+  /** The document as sanitised HTML; the sanitizer is made on first use (it needs the page). */
+  render(kind: DocKind, text: string): string {
+    this.#sanitize ??= createSanitizer();
+    return renderDocument(kind, text, this.#sanitize);
+  }
+
+  swaggerUrl(project: Project): string | null {
+    return swaggerUrl(project, this.#output(project.id));
+  }
+
+  /** Starts (or finds) the project's Storybook and resolves with the address it serves on. */
+  async openStorybook(project: Project): Promise<string> {
+    const command = project.docs?.storybook_command;
+    if (!project.docs?.storybook || !command?.trim()) throw new DocsError('Storybook was not detected');
+    return this.#bridge.invoke<string>('open_storybook', {
+      projectId: project.id,
+      path: project.path,
+      command,
+      port: project.docs.storybook_port ?? DEFAULT_STORYBOOK_PORT,
+    });
+  }
+
+  async openInWindow(projectId: string, title: string, url: string, kind: 'storybook' | 'swagger'): Promise<void> {
+    await this.#bridge.invoke('open_doc_window', { projectId, title, url, kind });
+  }
+}
