@@ -86,6 +86,24 @@ test('keys: the arrows wrap, Escape closes without reaching the main view, no ma
   assert.equal((await page.evaluate(() => window.__keys)).includes('Escape'), false);
 });
 
+test('the palette opens the environment dialog of a project and the branch switch of the workspace', async () => {
+  await openPalette('environment guide');
+  assert.equal((await texts(entries()))[0], 'Open environment');
+  await page.keyboard.press('Enter');
+  const environment = page.getByTestId('environment-dialog');
+  await environment.waitFor();
+  await environment.getByRole('button', { name: 'Close' }).click();
+  await environment.waitFor({ state: 'detached' });
+
+  await openPalette('switch branches');
+  assert.equal((await texts(entries()))[0], 'Switch branches in studio');
+  await page.keyboard.press('Enter');
+  const branches = page.getByTestId('branch-switch-dialog');
+  await branches.waitFor();
+  await branches.getByRole('button', { name: 'Close' }).click();
+  await branches.waitFor({ state: 'detached' });
+});
+
 test('starting from the palette; its entries follow the run state while it stays open', async () => {
   await openPalette('start brief');
   await page.keyboard.press('Enter');
