@@ -113,6 +113,11 @@ export class PreviewBridge implements Bridge {
       if (typeof value !== 'string') throw `${cmd} needs the string argument ${key}`;
       return value;
     };
+    const port = (key: string): number => {
+      const value = args[key];
+      if (!Number.isInteger(value) || (value as number) < 0 || (value as number) > 65535) throw `${cmd} needs a port number as ${key}`;
+      return value as number;
+    };
     const env = () => ({ path: text('path'), project_type: text('projectType') });
     switch (cmd) {
       case 'plugin:store|load':
@@ -154,7 +159,7 @@ export class PreviewBridge implements Bridge {
       case 'read_project_doc':
         return sampleDocument(lastSegment(text('path')), text('kind'));
       case 'open_storybook': {
-        const address = `http://127.0.0.1:${Number(args.port)}`;
+        const address = `http://127.0.0.1:${port('port')}`;
         return new Promise((resolve) => setTimeout(() => resolve(address), READY_MS));
       }
       case 'open_in_editor':
@@ -171,7 +176,7 @@ export class PreviewBridge implements Bridge {
       case 'resize_pty':
         return null;
       case 'start_project':
-        return this.#start(args, text);
+        return this.#start(text, port);
       case 'stop_project':
         this.#stop(text('projectId'));
         return null;
@@ -258,14 +263,13 @@ export class PreviewBridge implements Bridge {
   }
 
   /** As the core: book a port for a server command, compose the command line and type it. */
-  #start(args: Args, text: (key: string) => string): PortLease {
+  #start(text: (key: string) => string, port: (key: string) => number): PortLease {
     const id = text('projectId');
     const name = text('projectName');
     const type = text('projectType');
     const command = trimWhiteSpace(text('command'));
     const path = text('path');
-    const preferred = Number(args.preferred);
-    if (!Number.isInteger(preferred) || preferred < 0 || preferred > 65535) throw 'start_project needs a port-sized preferred';
+    const preferred = port('preferred');
     // The shell opens before the run counts, so a new shell starts idle and takes the command.
     this.#openShell(id, path);
     this.#runs.add(id);
@@ -273,8 +277,8 @@ export class PreviewBridge implements Bridge {
     let record: PortLease = { project_id: id, project_name: name, port: preferred, preferred, moved: false, listening: false, command };
     if (isServerCommand(command)) {
       this.#book.delete(id);
-      const port = choosePort(preferred, (p) => [...this.#book.values()].some((l) => l.port === p));
-      record = { ...record, port, moved: port !== preferred, command: composeRunCommand(command, type, preferred, port) };
+      const booked = choosePort(preferred, (p) => [...this.#book.values()].some((l) => l.port === p));
+      record = { ...record, port: booked, moved: booked !== preferred, command: composeRunCommand(command, type, preferred, booked) };
       this.#book.set(id, record);
     }
     this.#shells.get(id)!.start(record.command);
