@@ -1,9 +1,10 @@
 // Shared by the browser tests: a real `orlesk serve` on a temp data folder, Debian's chromium
 // driven by playwright-core, and fixture project folders.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, readFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, resolve, dirname } from 'node:path';
+import { join, resolve, dirname, extname, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
@@ -58,6 +59,31 @@ export async function startServer({ dataDir = tempDir('data'), home, shell } = {
       clearTimeout(timer);
     },
   };
+}
+
+export const DIST = join(here, '..', 'dist');
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2', '.woff': 'font/woff' };
+
+/**
+ * Serves the static build (ui/dist, made by scripts/build or `npm run build`) on 127.0.0.1, as
+ * any static server would: the page then finds no core and runs in preview mode.
+ */
+export async function startStaticServer(dir = DIST) {
+  if (!existsSync(join(dir, 'index.html'))) throw new Error(`no static build in ${dir}: run npm run build first`);
+  const root = resolve(dir);
+  const server = createServer((req, res) => {
+    const path = normalize(join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+    const file = path === root || path === root + sep ? join(root, 'index.html') : path;
+    if (!file.startsWith(root + sep) || !existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return { origin, stop: () => new Promise((r) => server.close(r)) };
 }
 
 /** A fresh chromium profile; close() removes it. */

@@ -29,11 +29,9 @@ export interface PickerRequest {
 export class DialogService {
   #request = $state<PickerRequest | null>(null);
   #bridge: Bridge;
-  #host: boolean;
 
-  constructor(bridge: Bridge, host: boolean) {
+  constructor(bridge: Bridge) {
     this.#bridge = bridge;
-    this.#host = host;
   }
 
   /** The page's own picker request being shown, if any. */
@@ -43,7 +41,6 @@ export class DialogService {
 
   /** One chosen path, or null when cancelled or when the answer is anything but one path. */
   async open(options: OpenDialogOptions): Promise<string | null> {
-    if (!this.#host) return null;
     const answer = await this.#bridge.invoke<unknown>('plugin:dialog|open', { ...options });
     if (typeof answer === 'string') return answer;
     if (answer && typeof answer === 'object' && (answer as { unavailable?: boolean }).unavailable === true) {

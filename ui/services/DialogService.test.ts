@@ -13,13 +13,13 @@ describe('DialogService', () => {
     [{ path: '/a' }, null],
   ])('a native answer %j gives %j', async (answer, expected) => {
     const core = new ScriptedBridge(() => answer ?? null);
-    expect(await new DialogService(core, true).open(options)).toBe(expected);
+    expect(await new DialogService(core).open(options)).toBe(expected);
     expect(core.log).toEqual([{ cmd: 'plugin:dialog|open', args: options }]);
   });
 
   it('asks the page picker when the host has no dialog, and resolves with its choice', async () => {
     const core = new ScriptedBridge(() => ({ unavailable: true }));
-    const dialogs = new DialogService(core, true);
+    const dialogs = new DialogService(core);
     const chosen = dialogs.open(options);
     await flush();
     expect(dialogs.request?.options.title).toBe('Choose a folder of projects');
@@ -34,10 +34,9 @@ describe('DialogService', () => {
 
   it('lists folders through the host, passing extensions only when given', async () => {
     const core = new ScriptedBridge(() => ({ path: '/', parent: null, folders: [], files: [] }));
-    const dialogs = new DialogService(core, true);
+    const dialogs = new DialogService(core);
     await dialogs.listFolders('');
     await dialogs.listFolders('/w', ['code-workspace']);
     expect(core.log.map((c) => c.args)).toEqual([{ path: '' }, { path: '/w', extensions: ['code-workspace'] }]);
-    expect(await new DialogService(core, false).open(options)).toBeNull();
   });
 });

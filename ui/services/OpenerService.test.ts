@@ -13,10 +13,7 @@ describe('OpenerService', () => {
     ['docs/guide.md', false],
   ])('%s is opened: %s', async (url, opened) => {
     const core = new ScriptedBridge(() => null);
-    const tabs: string[] = [];
-    await new OpenerService(core, true).openUrl(url);
-    await new OpenerService(core, false, (u) => tabs.push(u)).openUrl(url);
+    await new OpenerService(core).openUrl(url);
     expect(core.log).toEqual(opened ? [{ cmd: 'plugin:opener|open_url', args: { url } }] : []);
-    expect(tabs).toEqual(opened ? [url] : []);
   });
 });

@@ -4,9 +4,9 @@ import { SvelteMap, SvelteSet } from 'svelte/reactivity';
 import type { Bridge, Unlisten } from './bridge';
 import { OutputBuffer, OUTPUT_CAP, type OutputSlice } from './OutputBuffer';
 import type { PortLeaseService } from './PortLeaseService.svelte';
-import { isServerCommand, preferredPort } from './ports';
+import { preferredPort } from './ports';
 import { QUIET_EXITS, belongsTo, resolveRunners, sessionIdFor, sessionProject, startOrder } from './runners';
-import type { PortLease, Project } from './types';
+import type { Project } from './types';
 import { moveItem } from './workspaces';
 
 export const READY_PATTERNS = [
@@ -20,7 +20,6 @@ export const READY_POLL_MS = 300;
 
 export interface PtyServiceOptions {
   bridge: Bridge;
-  host: boolean;
   ports: PortLeaseService;
   /** Where failures of fire-and-forget calls (input, resize) are recorded. */
   errors?: { record(error: unknown): void };
@@ -30,7 +29,6 @@ export interface PtyServiceOptions {
 
 export class PtyService {
   #bridge: Bridge;
-  #host: boolean;
   #ports: PortLeaseService;
   #errors: PtyServiceOptions['errors'];
   #cap: number;
@@ -43,26 +41,22 @@ export class PtyService {
   #running = new SvelteSet<string>();
   #minimized = $state(false);
   #exitCodes = new SvelteMap<string, number | null>();
-  #records = new Map<string, Project>();
   #unlisten: Unlisten[] = [];
 
   constructor(options: PtyServiceOptions) {
     this.#bridge = options.bridge;
-    this.#host = options.host;
     this.#ports = options.ports;
     this.#errors = options.errors;
     this.#cap = options.outputCap ?? OUTPUT_CAP;
     this.#now = options.now ?? (() => Date.now());
-    if (this.#host) {
-      this.#unlisten.push(
-        this.#bridge.listen('pty-output', (p) => {
-          if (p && typeof p.project_id === 'string') this.appendOutput(p.project_id, String(p.data ?? ''));
-        }),
-        this.#bridge.listen('project-exited', (p) => {
-          if (p && typeof p.project_id === 'string') this.#exited(p.project_id, p.exit_code ?? null);
-        }),
-      );
-    }
+    this.#unlisten.push(
+      this.#bridge.listen('pty-output', (p) => {
+        if (p && typeof p.project_id === 'string') this.appendOutput(p.project_id, String(p.data ?? ''));
+      }),
+      this.#bridge.listen('project-exited', (p) => {
+        if (p && typeof p.project_id === 'string') this.#exited(p.project_id, p.exit_code ?? null);
+      }),
+    );
   }
 
   dispose(): void {
@@ -111,10 +105,6 @@ export class PtyService {
     return this.#buffers.get(sessionId)?.text() ?? '';
   }
 
-  lastRecord(sessionId: string): Project | undefined {
-    return this.#records.get(sessionId);
-  }
-
   appendOutput(sessionId: string, text: string): void {
     let buffer = this.#buffers.get(sessionId);
     if (!buffer) this.#buffers.set(sessionId, (buffer = new OutputBuffer(this.#cap)));
@@ -143,12 +133,7 @@ export class PtyService {
   // --- sessions -----------------------------------------------------------------------------
 
   async ensureShell(project: Project): Promise<void> {
-    this.#records.set(project.id, project);
-    if (this.#host) {
-      await this.#bridge.invoke('open_shell', { projectId: project.id, path: project.path });
-    } else if (!this.#buffers.has(project.id)) {
-      this.appendOutput(project.id, `${shellName(project.path)} $ `);
-    }
+    await this.#bridge.invoke('open_shell', { projectId: project.id, path: project.path });
   }
 
   async openProjectShell(project: Project): Promise<void> {
@@ -177,32 +162,34 @@ export class PtyService {
     }
   }
 
+  /**
+   * Starts one runner. The core decides whether the command serves something and books its port,
+   * so the lease list is read from the core afterwards; a failed read is recorded, the start stands.
+   */
   async startSession(session: Project): Promise<void> {
-    this.#records.set(session.id, session);
     this.#exitCodes.delete(session.id);
     await this.ensureShell(session);
-    const command = session.default_command;
-    if (this.#host) {
-      const record = await this.#bridge.invoke<PortLease>('start_project', {
-        projectId: session.id,
-        projectName: session.name,
-        projectType: session.project_type,
-        command,
-        path: session.path,
-        preferred: preferredPort(session),
-      });
-      if (isServerCommand(command) && record) this.#ports.remember(record);
-    } else {
-      const lease = this.#ports.claimLocal(session);
-      this.appendOutput(session.id, `${lease.command}\r\nhttp://localhost:${lease.port}\r\n`);
-    }
+    await this.#bridge.invoke('start_project', {
+      projectId: session.id,
+      projectName: session.name,
+      projectType: session.project_type,
+      command: session.default_command,
+      path: session.path,
+      preferred: preferredPort(session),
+    });
     this.#running.add(session.id);
     this.openTerminalTab(session.id);
+    await this.#ports.refresh().catch((e) => this.#errors?.record(e));
+  }
+
+  /** Counts the sessions that hold a port in the core's book as running (after the page loads). */
+  async adoptBookedSessions(): Promise<void> {
+    await this.#ports.refresh();
+    for (const lease of this.#ports.leases) this.#running.add(lease.project_id);
   }
 
   async stopSession(sessionId: string): Promise<void> {
-    if (this.#host) await this.#bridge.invoke('stop_project', { projectId: sessionId });
-    else this.appendOutput(sessionId, '^C\r\n');
+    await this.#bridge.invoke('stop_project', { projectId: sessionId });
     this.#ports.forget(sessionId);
     this.#running.delete(sessionId);
   }
@@ -223,7 +210,7 @@ export class PtyService {
     const deadline = this.#now() + READY_TIMEOUT_MS;
     let checked = 0;
     for (;;) {
-      if (this.#host) await this.#ports.refresh();
+      await this.#ports.refresh();
       if (this.#ports.leaseFor(awaitedId)?.listening) return true;
       const slice = this.readLog(awaitedId, Math.max(0, checked - READY_OVERLAP));
       if (READY_PATTERNS.some((p) => p.test(slice.text))) return true;
@@ -237,19 +224,11 @@ export class PtyService {
   }
 
   sendInput(sessionId: string, text: string): void {
-    if (!this.#host) return;
     this.#bridge.invoke('write_to_pty', { projectId: sessionId, data: text }).catch((e) => this.#errors?.record(e));
   }
 
   resizeTerminal(sessionId: string, cols: number, rows: number): void {
-    if (!this.#host) return;
     this.#bridge.invoke('resize_pty', { projectId: sessionId, cols, rows }).catch((e) => this.#errors?.record(e));
-  }
-
-  /** Preview mode: the given projects count as running from the start. */
-  markRunning(sessionIds: string[]): void {
-    this.#running.clear();
-    for (const id of sessionIds) this.#running.add(id);
   }
 
   #exited(sessionId: string, code: number | null): void {
@@ -308,8 +287,4 @@ export class PtyService {
     if (this.#activeTab !== null && match(this.#activeTab)) this.#activeTab = next[next.length - 1] ?? null;
     if (next.length === 0) this.#minimized = false;
   }
-}
-
-function shellName(path: string): string {
-  return path.split('/').filter(Boolean).pop() || 'project';
 }

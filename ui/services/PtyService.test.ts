@@ -7,7 +7,7 @@ import { ScriptedBridge } from './testing';
 import { sampleProject } from '../preview/samples';
 import type { PortLease, Project, Runner } from './types';
 
-function setup(auto?: (cmd: string, args: any) => unknown) {
+function setup(auto?: (cmd: string, args: any) => unknown, errors: unknown[] = []) {
   const leases: PortLease[] = [];
   const core = new ScriptedBridge(
     auto ??
@@ -19,8 +19,8 @@ function setup(auto?: (cmd: string, args: any) => unknown) {
         return null;
       }),
   );
-  const ports = new PortLeaseService(core, true);
-  const pty = new PtyService({ bridge: core, host: true, ports, outputCap: 1 << 20 });
+  const ports = new PortLeaseService(core);
+  const pty = new PtyService({ bridge: core, ports, errors: { record: (e) => errors.push(e) }, outputCap: 1 << 20 });
   return { core, ports, pty, leases };
 }
 
@@ -112,16 +112,38 @@ describe('PtyService start order', () => {
 });
 
 describe('PtyService sessions', () => {
-  it('remembers port records of server commands only and forgets them on exit', async () => {
-    const { ports, pty, core } = setup();
+  it('after each start the port list is the core book, and an exit forgets the lease', async () => {
+    const { ports, pty, core, leases } = setup();
+    // The core booked the server and nothing for the build.
+    leases.push({ project_id: 'web', project_name: 'web', port: 4201, preferred: 4200, moved: true, listening: false, command: 'npm start -- --port 4201' });
     await pty.startProject(project());
     await pty.startProject({ ...sampleProject('lib', 'Node', 'npm run build') });
-    expect(ports.leases.map((l) => l.project_id)).toEqual(['web']);
+    expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'open_shell', 'start_project', 'list_ports']);
+    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['web', 4201]]);
+    expect([...pty.runningProjectIds]).toEqual(['web', 'lib']);
+    leases.length = 0;
     core.emit('project-exited', { project_id: 'web', exit_code: 1, extra: true });
     expect(ports.leases).toEqual([]);
     expect(pty.isProjectRunning('web')).toBe(false);
     expect(pty.exitCodes.get('web')).toBe(1);
     expect(pty.openTerminalProjectIds).toContain('web');
+  });
+
+  it('a start stands when the port list cannot be read; the failure is recorded', async () => {
+    const errors: unknown[] = [];
+    const { pty, ports } = setup((cmd) => (cmd === 'list_ports' ? Promise.reject('probe failed') : null), errors);
+    await pty.startSession({ ...project(), id: 'web' });
+    expect(pty.isProjectRunning('web')).toBe(true);
+    expect(ports.leases).toEqual([]);
+    expect(errors).toEqual(['probe failed']);
+  });
+
+  it('sessions booked in the core when the page loads count as running', async () => {
+    const { pty, leases } = setup();
+    leases.push({ project_id: 'api', project_name: 'api', port: 3000, preferred: 3000, moved: false, listening: true, command: 'npm run dev' });
+    await pty.adoptBookedSessions();
+    expect([...pty.runningProjectIds]).toEqual(['api']);
+    expect(pty.isProjectRunning('web')).toBe(false);
   });
 
   it.each([
@@ -185,7 +207,7 @@ describe('PtyService tabs', () => {
     const { core, pty } = setup();
     await pty.startSession({ ...project(), id: 'web' });
     await pty.closeTerminalTab('web');
-    expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'stop_project']);
+    expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'stop_project']);
     expect(pty.isProjectRunning('web')).toBe(false);
   });
 });

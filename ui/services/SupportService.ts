@@ -3,7 +3,7 @@
 import type { Bridge } from './bridge';
 import { diagnosticsText, supportMailto, type DiagnosticsState, type SystemInfo } from './diagnostics';
 
-/** Where the system information comes from: the core in host mode. */
+/** Where the system information comes from: the core's system_info (sample values in preview mode). */
 export interface SystemInfoSource {
   info(): Promise<SystemInfo>;
 }

@@ -28,7 +28,6 @@ import {
   type Workspace,
   type WorkspaceIcon,
 } from './types';
-import { SAMPLE_ROOT, sampleCodeWorkspaceReport, sampleFolderReport, sampleProject, sampleWorkspaces } from '../preview/samples';
 
 export interface LastScan {
   workspace: string;
@@ -42,13 +41,10 @@ export interface GitRefreshItem {
 
 export interface WorkspaceServiceOptions {
   bridge: Bridge;
-  host: boolean;
   store: Pick<WorkspaceStoreService, 'getWorkspaces' | 'saveWorkspaces'>;
   dialogs: Pick<DialogService, 'open'>;
   uuid?: () => string;
   now?: () => Date;
-  /** Preview mode only: the page address, for the "workspaces=none" switch. */
-  search?: string;
 }
 
 /** A failure raised by this service itself (as opposed to a core command's error string). */
@@ -61,24 +57,20 @@ export class WorkspaceService {
   #activeId = $state<string | null>(null);
   #lastScan = $state<LastScan | null>(null);
   #bridge: Bridge;
-  #host: boolean;
   #store: WorkspaceServiceOptions['store'];
   #dialogs: WorkspaceServiceOptions['dialogs'];
   #uuid: () => string;
   #now: () => Date;
-  #search: string;
   #saves: Promise<void> = Promise.resolve();
   /** Settles when the stored list is in memory; new workspaces wait for it so none is lost. */
   #loaded: Promise<void> = Promise.resolve();
 
   constructor(options: WorkspaceServiceOptions) {
     this.#bridge = options.bridge;
-    this.#host = options.host;
     this.#store = options.store;
     this.#dialogs = options.dialogs;
     this.#uuid = options.uuid ?? (() => crypto.randomUUID());
     this.#now = options.now ?? (() => new Date());
-    this.#search = options.search ?? '';
   }
 
   get workspaces(): Workspace[] {
@@ -109,7 +101,6 @@ export class WorkspaceService {
     if (changedId !== null && (this.#activeId === null || this.#activeId === changedId)) {
       this.#activeId = next.some((w) => w.id === changedId) ? changedId : null;
     }
-    if (!this.#host) return Promise.resolve();
     const save = this.#saves.then(() => this.#store.saveWorkspaces(next));
     this.#saves = save.catch(() => {});
     return save;
@@ -144,13 +135,6 @@ export class WorkspaceService {
   }
 
   async #load(): Promise<void> {
-    if (!this.#host) {
-      const none = new URLSearchParams(this.#search).get('workspaces') === 'none';
-      const list = none ? [] : sampleWorkspaces().map((w) => ({ ...w, icon: normaliseIcon(w.icon) }));
-      this.#workspaces = list;
-      this.#activeId = list[0]?.id ?? null;
-      return;
-    }
     let stored: Workspace[];
     try {
       stored = await this.#store.getWorkspaces();
@@ -186,37 +170,23 @@ export class WorkspaceService {
   // --- create -------------------------------------------------------------------------------
 
   async createWorkspaceFromFolder(): Promise<void> {
-    let path: string | null;
-    let report: ScanReport;
-    if (this.#host) {
-      path = await this.#dialogs.open({ directory: true, multiple: false, title: 'Choose a folder of projects' });
-      if (typeof path !== 'string') return;
-      report = await this.#bridge.invoke<ScanReport>('scan_folder', { path });
-    } else {
-      path = SAMPLE_ROOT;
-      report = sampleFolderReport();
-    }
+    const path = await this.#dialogs.open({ directory: true, multiple: false, title: 'Choose a folder of projects' });
+    if (typeof path !== 'string') return;
+    const report = await this.#bridge.invoke<ScanReport>('scan_folder', { path });
     const name = folderWorkspaceName(path);
     await this.#append(this.#newWorkspace(name, path, report.projects));
     this.#lastScan = { workspace: name, report };
   }
 
   async createWorkspaceFromCodeWorkspace(): Promise<void> {
-    let path: string | null;
-    let report: ScanReport;
-    if (this.#host) {
-      path = await this.#dialogs.open({
-        directory: false,
-        multiple: false,
-        title: 'Choose a VS Code workspace file',
-        filters: [{ name: 'VS Code workspace', extensions: ['code-workspace'] }],
-      });
-      if (typeof path !== 'string') return;
-      report = await this.#bridge.invoke<ScanReport>('import_code_workspace', { path });
-    } else {
-      path = `${SAMPLE_ROOT}/team.code-workspace`;
-      report = sampleCodeWorkspaceReport();
-    }
+    const path = await this.#dialogs.open({
+      directory: false,
+      multiple: false,
+      title: 'Choose a VS Code workspace file',
+      filters: [{ name: 'VS Code workspace', extensions: ['code-workspace'] }],
+    });
+    if (typeof path !== 'string') return;
+    const report = await this.#bridge.invoke<ScanReport>('import_code_workspace', { path });
     const name = codeWorkspaceName(path);
     const workspace: Workspace = {
       ...this.#newWorkspace(name, codeWorkspaceRoot(path), report.projects),
@@ -240,9 +210,7 @@ export class WorkspaceService {
     const root = workspace.rootPath.trim();
     if (!root && !workspace.source) throw new WorkspaceError('This workspace has no folder');
     let scanned: Project[];
-    if (!this.#host) {
-      scanned = sampleWorkspaces().find((w) => w.id === id)?.projects ?? [];
-    } else if (workspace.source?.kind === 'code-workspace') {
+    if (workspace.source?.kind === 'code-workspace') {
       scanned = (await this.#bridge.invoke<ScanReport>('import_code_workspace', { path: workspace.source.path })).projects;
     } else {
       scanned = (await this.#bridge.invoke<ScanReport>('scan_folder', { path: root })).projects;
@@ -259,7 +227,6 @@ export class WorkspaceService {
   }
 
   async pickFolder(title: string): Promise<string | null> {
-    if (!this.#host) return null;
     const path = await this.#dialogs.open({ directory: true, multiple: false, title });
     return typeof path === 'string' ? path : null;
   }
@@ -273,13 +240,7 @@ export class WorkspaceService {
       return !w;
     };
     if (alreadyThere()) return;
-    let project: Project;
-    if (this.#host) {
-      project = await this.#bridge.invoke<Project>('inspect_project', { path });
-    } else {
-      const name = path.split(/[\\/]/).pop() || 'project';
-      project = { ...sampleProject(name, 'Node', 'npm run dev'), path };
-    }
+    const project = await this.#bridge.invoke<Project>('inspect_project', { path });
     // The same folder may have been added while the core inspected it.
     if (alreadyThere()) return;
     await this.#updateWorkspace(workspaceId, (current) => {
@@ -323,7 +284,7 @@ export class WorkspaceService {
     await Promise.all(
       items.map(async (item) => {
         const project = workspace.projects.find((p) => p.id === item.projectId);
-        if (!project || !this.#host) return;
+        if (!project) return;
         try {
           answers.set(item.projectId, await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: project.path }));
         } catch {

@@ -14,7 +14,6 @@ function setup(options: { stored?: Workspace[] | null; dialog?: () => Promise<st
   let n = 0;
   const service = new WorkspaceService({
     bridge: core,
-    host: true,
     store,
     dialogs: { open: options.dialog ?? (async () => '/w') },
     uuid: () => `uuid-${++n}`,

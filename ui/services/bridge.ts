@@ -1,10 +1,11 @@
 // The command channel to the core: calls with request ids and answers, events pushed by the
 // core, over one WebSocket at /ipc that reconnects when it drops. Only services use it.
+import { PreviewBridge } from '../preview/PreviewBridge';
 
 export type Unlisten = () => void;
 export type EventHandler = (payload: any) => void;
 
-/** What every service is given to reach the core; preview mode passes another implementation. */
+/** What every service is given to reach the core; preview mode gives the sample core (PreviewBridge). */
 export interface Bridge {
   invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: EventHandler): Unlisten;
@@ -174,16 +175,6 @@ export class SocketBridge implements Bridge {
   }
 }
 
-/** Preview transport: no core behind it; every call fails and no event ever arrives. */
-export class NoHostBridge implements Bridge {
-  invoke<T>(cmd: string): Promise<T> {
-    return Promise.reject(`${cmd} is not available in preview mode`);
-  }
-  listen(): Unlisten {
-    return () => {};
-  }
-}
-
 /** Host mode: the server marks the page it serves with <meta name="orlesk-host">. */
 export function isHostMode(doc: Document | undefined = globalThis.document): boolean {
   const content = doc?.querySelector('meta[name="orlesk-host"]')?.getAttribute('content');
@@ -199,14 +190,17 @@ function reportError(error: unknown): void {
 
 let shared: Bridge | null = null;
 
-/** The window's bridge: a socket to /ipc of the page's own origin in host mode. */
+/**
+ * The window's bridge, chosen once: a socket to /ipc of the page's own origin in host mode, and
+ * the sample core of preview mode where the page finds no core.
+ */
 export function bridge(): Bridge {
   if (!shared) {
     if (isHostMode()) {
       const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
       shared = new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
     } else {
-      shared = new NoHostBridge();
+      shared = new PreviewBridge();
     }
   }
   return shared;

@@ -1,6 +1,6 @@
 // Creates the window's single service instances and shares them with the views through context.
 import { getContext, setContext } from 'svelte';
-import { bridge, isHostMode, type Bridge } from './bridge';
+import { bridge, type Bridge } from './bridge';
 import { ErrorLog, installErrorHandler } from './ErrorLog.svelte';
 import { ThemeService } from './ThemeService.svelte';
 import { EditorService } from './EditorService.svelte';
@@ -19,7 +19,6 @@ import { HostSystemInfo, SupportService } from './SupportService';
 import { PaletteHistory } from './palette';
 
 export interface Services {
-  host: boolean;
   bridge: Bridge;
   errors: ErrorLog;
   theme: ThemeService;
@@ -53,16 +52,14 @@ const pageClipboard: TextClipboard = {
 export function createServices(): Services {
   const errors = new ErrorLog();
   installErrorHandler(errors);
-  const host = isHostMode();
   const b = bridge();
-  const ports = new PortLeaseService(b, host);
-  const dialogs = new DialogService(b, host);
-  if (host) installWindowOpener(b);
-  const workspaces = new WorkspaceService({ bridge: b, host, store: new WorkspaceStoreService(b), dialogs, search: location.search });
-  const pty = new PtyService({ bridge: b, host, ports, errors });
-  const opener = new OpenerService(b, host);
+  const ports = new PortLeaseService(b);
+  const dialogs = new DialogService(b);
+  installWindowOpener(b);
+  const workspaces = new WorkspaceService({ bridge: b, store: new WorkspaceStoreService(b), dialogs });
+  const pty = new PtyService({ bridge: b, ports, errors });
+  const opener = new OpenerService(b);
   return {
-    host,
     bridge: b,
     errors,
     theme: new ThemeService(),

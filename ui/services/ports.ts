@@ -1,5 +1,5 @@
-// Port rules of a project: the port it prefers, whether its command serves anything, and, for
-// preview mode where no core books ports, the free-port probe and the command rewrite.
+// The port a project prefers, which every start sends to the core. Whether a command serves
+// anything, the port it gets and the command line for it are the core's answer to the start.
 import type { Project } from './types';
 
 export const DEFAULT_PORTS: Record<string, number> = {
@@ -34,48 +34,4 @@ export function preferredPort(project: PortProject): number {
   const api = project.docs?.api_port;
   if (api !== null && api !== undefined) return api;
   return DEFAULT_PORTS[project.project_type] ?? DEFAULT_PORTS.Unknown;
-}
-
-/** False for one-shot builds and plain watchers; true for everything else, the empty command too. */
-export function isServerCommand(command: string): boolean {
-  const c = command.trim().toLowerCase();
-  if (/\bbuild\b/.test(c)) return false;
-  if (/\bwatch\b/.test(c) && !/\b(serve|start|dev)\b/.test(c)) return false;
-  return true;
-}
-
-/** Tries start..start+39 and returns the first port in range that is not taken. */
-export function probeFreePort(start: number, taken: (port: number) => boolean): number {
-  for (let port = start; port < start + 40; port++) {
-    if (inRange(port) && !taken(port)) return port;
-  }
-  return Math.min(start + 40, 65535);
-}
-
-/** The command line that makes the project serve on `port` (preview mode; the core does this in host mode). */
-export function rewriteCommand(project: PortProject, port: number): string {
-  const command = (project.default_command ?? '').trim();
-  if (!isServerCommand(command) || port === preferredPort(project)) return command;
-
-  let next = command
-    .replace(/(--port(?:=|\s+))\d+/g, `$1${port}`)
-    .replace(/(^|\s)(-p(?:=|\s+))\d+/g, `$1$2${port}`)
-    .replace(/(--server\.port=)\d+/g, `$1${port}`)
-    .replace(/(^|\s)PORT=\d+/, `$1PORT=${port}`);
-  if (next !== command) return next;
-
-  switch (project.project_type) {
-    case 'Angular': {
-      const first = command.split(/\s+/)[0];
-      return first === 'yarn' || first === 'ng' ? `${command} --port ${port}` : `${command} -- --port ${port}`;
-    }
-    case 'SpringBoot':
-      return command.includes('mvn')
-        ? `${command} -Dspring-boot.run.arguments=--server.port=${port}`
-        : `${command} --args=--server.port=${port}`;
-    case 'Flutter':
-      return `${command} --web-port ${port}`;
-    default:
-      return `PORT=${port} ${command.replace(/^PORT=\d+\s+/, '')}`;
-  }
 }
