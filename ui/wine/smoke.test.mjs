@@ -1,12 +1,12 @@
 // The Windows program under Wine: what its file says it is, its commands (Windows paths, a
 // non-ASCII folder name), its local server with a WebSocket call from this side, and a shell
-// in its pseudo console while its own output is redirected. Needs build-windows/orlesk.exe
-// (scripts/build-windows) and Wine (scripts/setup).
+// in its pseudo console (which must never write to the server's own redirected output).
+// Needs build-windows/orlesk.exe (scripts/build-windows) and Wine (scripts/setup).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
-import { homedir, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import http from 'node:http';
@@ -15,11 +15,11 @@ import WebSocket from 'ws';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const EXE = resolve(process.env.ORLESK_EXE ?? join(here, '..', '..', 'build-windows', 'orlesk.exe'));
-// A Wine prefix of our own (made on first use, about half a minute), so that ending every
-// process in it at the end ends only ours.
+// A Wine prefix of this checkout's own, beside the program (made on first use, about half a
+// minute), so that ending every process in it at the end ends only ours.
 const WINE_ENV = {
   ...process.env,
-  WINEPREFIX: process.env.ORLESK_WINEPREFIX ?? join(homedir(), '.cache', 'orlesk', 'wine'),
+  WINEPREFIX: join(dirname(EXE), 'wine'),
   WINEDEBUG: '-all',
   // Wine turns file names and arguments into Windows text by the locale.
   LC_ALL: 'C.UTF-8',
