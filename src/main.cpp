@@ -11,6 +11,7 @@
 #include "app/identity.hpp"
 #include "domain/common/json_limits.hpp"
 #include "hosts/serve/serve_host.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace {
 
@@ -87,6 +88,7 @@ int run_serve(int argc, char** argv, int first, bool desktop_fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orlesk::platform::use_plain_line_ends();
   std::string_view verb = argc > 1 ? argv[1] : "";
   if (verb == "call") return run_call(argc, argv);
   if (verb == "serve") return run_serve(argc, argv, 2, false);

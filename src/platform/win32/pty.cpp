@@ -55,6 +55,15 @@ Error hresult_error(HRESULT hr) {
   return last_error(code);
 }
 
+bool standard_handles_are_console() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return false;
+  }
+  return true;
+}
+
 COORD size_of(std::uint16_t rows, std::uint16_t cols) {
   // COORD holds SHORTs; larger values are clamped rather than wrapped to negatives.
   auto clamp = [](std::uint16_t v) { return static_cast<SHORT>(v > 0x7fff ? 0x7fff : v); };
@@ -184,6 +193,11 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
+  // Without STARTF_USESTDHANDLES a console child is handed this process's standard handles.
+  // Console handles are harmless (the child's are its pseudo console's), but redirected ones
+  // (a pipe, a file) would take the shell's output away from its terminal: then the child gets
+  // empty handles, which are filled with the pseudo console's when it attaches to it.
+  if (!standard_handles_are_console()) startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.lpAttributeList = attributes->get();
   PROCESS_INFORMATION info{};
   // No handle is inherited: the pseudo console gives the child its console streams.

@@ -74,11 +74,13 @@ TEST(SystemInfo, NoHomeAtAllGivesNullAndNoOhMyZsh) {
   EXPECT_TRUE(system_info_with("-u USERPROFILE HOME=$(printf '/tmp/\\377')")["home"].is_null());
 }
 
-TEST(FirstOutputLine, TakesTheTrimmedFirstLine) {
+TEST(FirstOutputLine, TakesTheFirstLineThatIsNotBlank) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"\r\nMicrosoft Windows [Version 10.0.19045]\r\n", std::nullopt},
-      {"\nsecond", std::nullopt},
+      // What `ver` prints on Windows: a blank line first.
+      {"\r\nMicrosoft Windows [Version 10.0.19045]\r\n", "Microsoft Windows [Version 10.0.19045]"},
+      {"\n \t\nsecond\nthird", "second"},
       {"", std::nullopt},
+      {"\r\n  \n\r\n", std::nullopt},
       {"Microsoft Windows [Version 10.0.19045]\r\n", "Microsoft Windows [Version 10.0.19045]"},
       {"  spaced  \t", "spaced"},
       {"a\r\rb\nc", "a\r\rb"},  // only the carriage return just before the line feed goes
