@@ -16,10 +16,10 @@ std::string doc_window_label(std::string_view project_id, std::string_view kind)
   return label;
 }
 
-Status open_doc_window(app::AppHandle& handle, const DocWindowRequest& request) {
+Status open_doc_window(host::AppHandle& handle, const DocWindowRequest& request) {
   auto url = is_local_http_url(request.url);
   if (!url) return std::move(url).error();
-  return handle.open_window(app::WindowRequest{
+  return handle.open_window(host::WindowRequest{
       .label = doc_window_label(request.project_id, request.kind),
       .title = request.title,
       .url = url->href(),

@@ -12,7 +12,6 @@
 namespace orlesk::docs {
 namespace {
 
-
 bool is_valid_utf8(std::string_view line) { return utf8_lossy(line) == line; }
 
 // Reads one output stream line by line until its end, a read error or a line that is not
@@ -47,11 +46,6 @@ std::string storybook_command_line(std::string_view command) {
   if (command.find("--no-open") != std::string_view::npos) return std::string(command);
   if (command.find(" run ") != std::string_view::npos) return std::string(command) + " -- --no-open";
   return std::string(command) + " --no-open";
-}
-
-StorybookProcesses& StorybookProcesses::shared() {
-  static StorybookProcesses table;
-  return table;
 }
 
 Result<StorybookProcesses::Entry> StorybookProcesses::start(const StorybookRequest& request) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.hpp"
 #include "domain/common/result.hpp"
+#include "infrastructure/host/app_handle.hpp"
 #include "infrastructure/ports/port_book.hpp"
 #include "infrastructure/ports/port_record.hpp"
 #include "infrastructure/pty_manager/pty_state.hpp"
@@ -22,7 +22,7 @@ namespace orlesk::pty_manager {
 // What the session reader needs besides the session table. `handle` must outlive every
 // session (hosts keep it for the life of the process; AppState shuts readers out first).
 struct SessionServices {
-  app::AppHandle& handle;
+  host::AppHandle& handle;
   PtyState& pty;
   running::RunningSessions& running;
   ports::PortBook& ports;

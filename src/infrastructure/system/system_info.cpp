@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/identity.hpp"
+#include "domain/common/identity.hpp"
 #include "platform/os_info.hpp"
 
 #ifndef ORLESK_BUILT_AT
@@ -28,7 +28,7 @@ bool is_file(const std::filesystem::path& path) {
 
 SystemInfo read_system_info() {
   SystemInfo info;
-  info.app_version = std::string(app::kVersion);
+  info.app_version = std::string(kVersion);
   info.built_at = ORLESK_BUILT_AT;
   auto os = platform::os_info();
   info.os = os.os;

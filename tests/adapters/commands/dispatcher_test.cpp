@@ -21,7 +21,7 @@ const char* const kCommandNames[] = {
 class DispatcherTest : public ::testing::Test {
  protected:
   app::AppState state;
-  app::NullAppHandle handle;
+  host::NullAppHandle handle;
   Dispatcher dispatcher{state, handle, 4};
 };
 

@@ -19,15 +19,15 @@ TEST(DocWindowLabel, PrefixesByKindAndReplacesOtherCharacters) {
 }
 
 // The desktop and server hosts open real windows; here only the requests are recorded.
-class RecordingHandle final : public app::AppHandle {
+class RecordingHandle final : public host::AppHandle {
  public:
   void emit(std::string_view, const Json&) noexcept override {}
-  Status open_window(const app::WindowRequest& request) override {
+  Status open_window(const host::WindowRequest& request) override {
     requests.push_back(request);
     if (fail) return make_error("window refused");
     return {};
   }
-  std::vector<app::WindowRequest> requests;
+  std::vector<host::WindowRequest> requests;
   bool fail = false;
 };
 

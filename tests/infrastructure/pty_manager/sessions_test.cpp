@@ -29,14 +29,14 @@ struct Event {
 };
 
 // Records every event; tests wait for the one they expect.
-class CapturingHandle final : public app::AppHandle {
+class CapturingHandle final : public host::AppHandle {
  public:
   void emit(std::string_view event, const Json& payload) noexcept override {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(event), payload});
     changed_.notify_all();
   }
-  Status open_window(const app::WindowRequest&) override { return make_error("no windows here"); }
+  Status open_window(const host::WindowRequest&) override { return make_error("no windows here"); }
 
   // Waits (up to `limit`) until `done` holds for the events so far.
   bool wait_for(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds limit = 10s) {

@@ -22,7 +22,7 @@ class GitCommands : public ::testing::Test {
   }
 
   app::AppState state;
-  app::NullAppHandle handle;
+  host::NullAppHandle handle;
   Dispatcher dispatcher{state, handle, 4};
 };
 

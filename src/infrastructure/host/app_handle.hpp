@@ -1,4 +1,6 @@
-// What the core may ask of the host it runs in: emit events to every page, open windows.
+// What the core may ask of the host it runs in (the local server, a desktop window, the
+// command line): emit events to every page, open windows. Every layer above the platform may
+// use it; each host implements it.
 #pragma once
 
 #include <string>
@@ -7,7 +9,7 @@
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
 
-namespace orlesk::app {
+namespace orlesk::host {
 
 struct WindowRequest {
   std::string label;  // unique; an open window with this label is reused and refocused
@@ -39,4 +41,4 @@ class NullAppHandle final : public AppHandle {
   }
 };
 
-}  // namespace orlesk::app
+}  // namespace orlesk::host
