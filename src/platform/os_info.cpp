@@ -1,14 +1,10 @@
 // The platform-independent part of the operating-system report.
 #include "platform/os_info.hpp"
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/utf8.hpp"
 
 namespace orlesk::platform {
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 std::optional<std::string> first_output_line(std::string_view output) {
   std::string text = utf8_lossy(output);
@@ -17,8 +13,7 @@ std::optional<std::string> first_output_line(std::string_view output) {
     line = line.substr(0, lf);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
-  while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
-  while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+  line = ascii::trim(line);
   if (line.empty()) return std::nullopt;
   return std::string(line);
 }

@@ -16,6 +16,12 @@
 
 namespace orlesk::platform {
 
+// A terminal's size in character cells.
+struct TerminalSize {
+  std::uint16_t rows = 24;
+  std::uint16_t cols = 80;
+};
+
 // A command to start on the child side of a pseudo terminal.
 struct PtyCommand {
   std::string program;  // looked up on PATH when it holds no path separator
@@ -56,8 +62,8 @@ class PtyChild {
 
 class Pty {
  public:
-  // Opens a pair of `rows` x `cols` cells (pixel sizes 0). The error text is the system's.
-  static Result<Pty> open(std::uint16_t rows, std::uint16_t cols);
+  // Opens a pair of `size` cells (pixel sizes 0). The error text is the system's.
+  static Result<Pty> open(TerminalSize size);
 
   Pty() = default;
   Pty(Pty&& other) noexcept;
@@ -78,7 +84,7 @@ class Pty {
   Result<FileHandle> clone_reader();
   // The input; can be taken once.
   Result<FileHandle> take_writer();
-  Status resize(std::uint16_t rows, std::uint16_t cols);
+  Status resize(TerminalSize size);
 
  private:
 #ifdef _WIN32

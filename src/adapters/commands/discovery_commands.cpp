@@ -3,10 +3,10 @@
 #include <system_error>
 
 #include "adapters/commands/families.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
 #include "infrastructure/discovery/folder_scan.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
 #include "infrastructure/discovery/workspace_import.hpp"
+#include "platform/paths.hpp"
 
 namespace orlesk::commands {
 
@@ -20,7 +20,7 @@ void register_discovery_commands(CommandTable& table) {
   table["inspect_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.string("path");
     std::error_code ec;
-    if (!std::filesystem::is_directory(discovery::detail::path_from_text(path), ec)) {
+    if (!std::filesystem::is_directory(platform::path_from_utf8(path), ec)) {
       return make_error("Choose a project folder");
     }
     auto project = discovery::inspect_folder(path);

@@ -7,9 +7,9 @@ namespace orlesk::commands {
 
 void register_docs_commands(CommandTable& table) {
   table["read_project_doc"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path("path");
     auto kind = args.string("kind");
-    auto text = docs::read_project_doc(std::filesystem::u8path(path), kind);
+    auto text = docs::read_project_doc(path, kind);
     if (!text) return std::move(text).error();
     return Json(std::move(text).value());
   }};
@@ -26,7 +26,7 @@ void register_docs_commands(CommandTable& table) {
   table["open_storybook"] = {Execution::kTask, [](Context& context, const Args& args) -> Result<Json> {
     docs::StorybookRequest request;
     request.project_id = args.string("projectId");
-    request.folder = std::filesystem::u8path(args.string("path"));
+    request.folder = args.path("path");
     request.command = args.string("command");
     request.port = args.port("port");
     auto address = context.state.storybook.open(request);

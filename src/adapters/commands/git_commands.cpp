@@ -2,8 +2,8 @@
 #include "adapters/commands/families.hpp"
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/repository_status.hpp"
-#include "infrastructure/git/switch_outcome.hpp"
-#include "infrastructure/git/switch_preview.hpp"
+#include "infrastructure/git/switch_branch.hpp"
+#include "infrastructure/git/switch_plan.hpp"
 
 namespace orlesk::commands {
 

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "domain/common/utf8.hpp"
-#include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
 #include "platform/files.hpp"
@@ -80,7 +78,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     return report;
   }
 
-  const fs::path root_path = detail::path_from_text(root);
+  const fs::path root_path = platform::path_from_utf8(root);
   std::error_code ec;
   fs::directory_iterator it(root_path, ec);
   if (ec) return make_error(platform::system_error_text(ec.value()), ec.value());

@@ -20,7 +20,7 @@ std::optional<std::filesystem::path> locate(const std::filesystem::path& folder,
   if (kind == "openapi") {
     auto relative = discovery::find_openapi_file(folder);
     if (!relative) return std::nullopt;
-    return folder / std::filesystem::u8path(*relative);
+    return folder / platform::path_from_utf8(*relative);
   }
   return std::nullopt;
 }

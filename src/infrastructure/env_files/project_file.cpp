@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "domain/common/utf8.hpp"
-#include "infrastructure/env_files/classify_env_file.hpp"
+#include "domain/env_rules/classify_env_file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -35,7 +35,7 @@ Result<fs::path> resolve_project_file(const fs::path& folder, std::string_view r
   if (!acceptable(rel)) return make_error(kOutsideProject);
   auto root = platform::canonical(folder);
   if (!root) return std::move(root).error();
-  fs::path joined = *root / platform::path_from_utf8(slash_path(rel));
+  fs::path joined = *root / platform::path_from_utf8(env_rules::slash_path(rel));
 
   std::error_code ec;
   bool exists = fs::exists(joined, ec);

@@ -9,7 +9,7 @@
 namespace orlesk::ports {
 
 struct PortRecord {
-  std::string project_id;
+  std::string session_id;  // "project_id" on the wire
   std::string project_name;
   std::uint16_t port = 0;
   std::uint16_t preferred = 0;
@@ -20,7 +20,7 @@ struct PortRecord {
 
 inline void to_json(Json& j, const PortRecord& r) {
   j = Json::object();
-  j["project_id"] = r.project_id;
+  j["project_id"] = r.session_id;
   j["project_name"] = r.project_name;
   j["port"] = r.port;
   j["preferred"] = r.preferred;

@@ -6,6 +6,7 @@
 
 #include "domain/common/identity.hpp"
 #include "platform/os_info.hpp"
+#include "platform/paths.hpp"
 
 #ifndef ORLESK_BUILT_AT
 #define ORLESK_BUILT_AT 0
@@ -43,7 +44,7 @@ SystemInfo read_system_info() {
     }
   }
   if (info.home)
-    info.oh_my_zsh = is_file(std::filesystem::u8path(*info.home) / ".oh-my-zsh" / "oh-my-zsh.sh");
+    info.oh_my_zsh = is_file(platform::path_from_utf8(*info.home) / ".oh-my-zsh" / "oh-my-zsh.sh");
   return info;
 }
 

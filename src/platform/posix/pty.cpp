@@ -58,13 +58,13 @@ Result<int> PtyChild::wait() {
   return -1;
 }
 
-Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
+Result<Pty> Pty::open(TerminalSize size) {
   int master = -1;
   int slave = -1;
-  struct winsize size {};
-  size.ws_row = rows;
-  size.ws_col = cols;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return os_error(errno);
+  struct winsize cells {};
+  cells.ws_row = size.rows;
+  cells.ws_col = size.cols;
+  if (::openpty(&master, &slave, nullptr, nullptr, &cells) != 0) return os_error(errno);
   Pty pty;
   pty.master_ = FileHandle(master);
   pty.slave_ = FileHandle(slave);
@@ -140,11 +140,11 @@ Result<FileHandle> Pty::take_writer() {
   return FileHandle(fd);
 }
 
-Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
-  struct winsize size {};
-  size.ws_row = rows;
-  size.ws_col = cols;
-  if (::ioctl(master_.native(), TIOCSWINSZ, &size) != 0) return os_error(errno);
+Status Pty::resize(TerminalSize size) {
+  struct winsize cells {};
+  cells.ws_row = size.rows;
+  cells.ws_col = size.cols;
+  if (::ioctl(master_.native(), TIOCSWINSZ, &cells) != 0) return os_error(errno);
   return {};
 }
 

@@ -55,10 +55,11 @@ Error hresult_error(HRESULT hr) {
   return last_error(code);
 }
 
-COORD size_of(std::uint16_t rows, std::uint16_t cols) {
-  // COORD holds SHORTs; larger values are clamped rather than wrapped to negatives.
+COORD size_of(TerminalSize size) {
+  // COORD holds SHORTs (X is the columns); larger values are clamped rather than wrapped to
+  // negatives.
   auto clamp = [](std::uint16_t v) { return static_cast<SHORT>(v > 0x7fff ? 0x7fff : v); };
-  return COORD{clamp(cols), clamp(rows)};
+  return COORD{clamp(size.cols), clamp(size.rows)};
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ Result<int> PtyChild::wait() {
   return static_cast<int>(code);
 }
 
-Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
+Result<Pty> Pty::open(TerminalSize size) {
   const ConptyApi& api = conpty();
   if (!api.available()) return make_error(kNoConpty);
   HANDLE in_read = nullptr;
@@ -136,7 +137,7 @@ Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
   pty.output_read_ = FileHandle(out_read);
   pty.output_write_ = FileHandle(out_write);
   HPCON console = nullptr;
-  HRESULT hr = api.create(size_of(rows, cols), in_read, out_write, 0, &console);
+  HRESULT hr = api.create(size_of(size), in_read, out_write, 0, &console);
   if (FAILED(hr)) return hresult_error(hr);
   pty.console_ = std::make_shared<Console>(console);
   return pty;
@@ -235,9 +236,9 @@ Result<FileHandle> Pty::take_writer() {
   return std::move(input_write_);
 }
 
-Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
+Status Pty::resize(TerminalSize size) {
   if (!console_) return make_error("The pseudo console is closed");
-  return console_->resize(size_of(rows, cols));
+  return console_->resize(size_of(size));
 }
 
 }  // namespace orlesk::platform

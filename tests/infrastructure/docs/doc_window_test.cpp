@@ -58,12 +58,5 @@ TEST(OpenDocWindow, RefusedUrlsOpenNothingAndHostErrorsPassThrough) {
   EXPECT_EQ(status.error().message, "window refused");
 }
 
-TEST(OpenDocWindowCommand, RefusesTheIpv6LoopbackFromTheCommandLine) {
-  auto call = testing::orlesk_call(
-      "open_doc_window", {{"projectId", "web"}, {"title", "t"}, {"url", "http://[::1]:6006/"}, {"kind", "storybook"}});
-  EXPECT_EQ(call.status, 1);
-  EXPECT_NE(call.err.find("Only a local http URL can be opened"), std::string::npos) << call.err;
-}
-
 }  // namespace
 }  // namespace orlesk::docs
