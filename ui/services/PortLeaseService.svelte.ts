@@ -2,7 +2,7 @@
 // books ports and `refresh` reads its list; in preview mode the page claims ports itself.
 import type { Bridge } from './bridge';
 import { isServerCommand, preferredPort, probeFreePort, rewriteCommand } from './ports';
-import type { PortLease, Project } from './types';
+import { leaseFromRecord, type PortLease, type PortRecord, type Project } from './types';
 
 const byPort = (a: PortLease, b: PortLease) => a.port - b.port;
 
@@ -21,24 +21,24 @@ export class PortLeaseService {
   }
 
   leaseFor(sessionId: string): PortLease | undefined {
-    return this.#leases.find((l) => l.project_id === sessionId);
+    return this.#leases.find((l) => l.session_id === sessionId);
   }
 
   remember(lease: PortLease): void {
-    this.#leases = [...this.#leases.filter((l) => l.project_id !== lease.project_id), lease].sort(byPort);
+    this.#leases = [...this.#leases.filter((l) => l.session_id !== lease.session_id), lease].sort(byPort);
   }
 
   forget(sessionId: string): void {
-    if (this.#leases.some((l) => l.project_id === sessionId)) {
-      this.#leases = this.#leases.filter((l) => l.project_id !== sessionId);
+    if (this.#leases.some((l) => l.session_id === sessionId)) {
+      this.#leases = this.#leases.filter((l) => l.session_id !== sessionId);
     }
   }
 
   /** Replaces the list with the core's; a failure leaves the list and reaches the caller. */
   async refresh(): Promise<void> {
     if (!this.#host) return;
-    const records = await this.#bridge.invoke<PortLease[]>('list_ports', {});
-    this.#leases = [...(records ?? [])].sort(byPort);
+    const records = await this.#bridge.invoke<PortRecord[]>('list_ports', {});
+    this.#leases = (records ?? []).map(leaseFromRecord).sort(byPort);
   }
 
   /** Preview mode: picks a port no other session holds and the command rewritten for it. */
@@ -46,11 +46,11 @@ export class PortLeaseService {
     const preferred = preferredPort(project);
     const command = (project.default_command ?? '').trim();
     if (!isServerCommand(command)) {
-      return { project_id: project.id, project_name: project.name, port: preferred, preferred, moved: false, listening: false, command };
+      return { session_id: project.id, project_name: project.name, port: preferred, preferred, moved: false, listening: false, command };
     }
-    const port = probeFreePort(preferred, (p) => this.#leases.some((l) => l.port === p && l.project_id !== project.id));
+    const port = probeFreePort(preferred, (p) => this.#leases.some((l) => l.port === p && l.session_id !== project.id));
     const lease: PortLease = {
-      project_id: project.id,
+      session_id: project.id,
       project_name: project.name,
       port,
       preferred,
@@ -63,7 +63,7 @@ export class PortLeaseService {
   }
 
   markListening(sessionId: string): void {
-    this.#leases = this.#leases.map((l) => (l.project_id === sessionId ? { ...l, listening: true } : l));
+    this.#leases = this.#leases.map((l) => (l.session_id === sessionId ? { ...l, listening: true } : l));
   }
 
   seedRunning(projects: Project[]): void {
@@ -71,7 +71,7 @@ export class PortLeaseService {
       .map((p) => {
         const port = preferredPort(p);
         return {
-          project_id: p.id,
+          session_id: p.id,
           project_name: p.name,
           port,
           preferred: port,

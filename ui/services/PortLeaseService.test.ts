@@ -2,12 +2,16 @@
 import { describe, expect, it } from 'vitest';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import type { Bridge } from './bridge';
-import type { PortLease, Project } from './types';
+import type { PortLease, PortRecord, Project } from './types';
 import { sampleProject } from '../preview/samples';
 
-const lease = (id: string, port: number): PortLease => ({
+const record = (id: string, port: number): PortRecord => ({
   project_id: id, project_name: id, port, preferred: port, moved: false, listening: false, command: 'x',
 });
+const lease = (id: string, port: number): PortLease => {
+  const { project_id, ...rest } = record(id, port);
+  return { session_id: project_id, ...rest };
+};
 
 function bridgeAnswering(answer: () => unknown): Bridge {
   return { invoke: async () => answer() as any, listen: () => () => {} };
@@ -19,7 +23,7 @@ describe('PortLeaseService', () => {
     s.remember(lease('b', 4201));
     s.remember(lease('a', 3000));
     s.remember(lease('b', 2000));
-    expect(s.leases.map((l) => [l.project_id, l.port])).toEqual([['b', 2000], ['a', 3000]]);
+    expect(s.leases.map((l) => [l.session_id, l.port])).toEqual([['b', 2000], ['a', 3000]]);
     s.forget('b');
     expect(s.leaseFor('a')?.port).toBe(3000);
     expect(s.leaseFor('b')).toBeUndefined();
@@ -27,9 +31,9 @@ describe('PortLeaseService', () => {
 
   it('refresh replaces the list with the core list sorted, and keeps it when the call fails', async () => {
     let fail = false;
-    const s = new PortLeaseService(bridgeAnswering(() => { if (fail) throw 'down'; return [lease('x', 9000), lease('y', 80)]; }), true);
+    const s = new PortLeaseService(bridgeAnswering(() => { if (fail) throw 'down'; return [record('x', 9000), record('y', 80)]; }), true);
     await s.refresh();
-    expect(s.leases.map((l) => l.port)).toEqual([80, 9000]);
+    expect(s.leases).toEqual([lease('y', 80), lease('x', 9000)]);
     fail = true;
     await expect(s.refresh()).rejects.toBe('down');
     expect(s.leases).toHaveLength(2);
@@ -53,6 +57,6 @@ describe('PortLeaseService', () => {
   it('seedRunning gives one listening lease per project at its preferred port', () => {
     const s = new PortLeaseService(bridgeAnswering(() => []), false);
     s.seedRunning([sampleProject('web-console', 'Angular', 'npm start'), sampleProject('billing-api', 'Node', 'npm run dev') as Project]);
-    expect(s.leases.map((l) => [l.project_id, l.port, l.listening])).toEqual([['billing-api', 3000, true], ['web-console', 4200, true]]);
+    expect(s.leases.map((l) => [l.session_id, l.port, l.listening])).toEqual([['billing-api', 3000, true], ['web-console', 4200, true]]);
   });
 });

@@ -6,7 +6,7 @@ import { OutputBuffer, OUTPUT_CAP, type OutputSlice } from './OutputBuffer';
 import type { PortLeaseService } from './PortLeaseService.svelte';
 import { isServerCommand, preferredPort } from './ports';
 import { QUIET_EXITS, belongsTo, resolveRunners, sessionIdFor, sessionProject, startOrder } from './runners';
-import type { PortLease, Project } from './types';
+import { leaseFromRecord, type PortRecord, type Project } from './types';
 import { moveItem } from './workspaces';
 
 export const READY_PATTERNS = [
@@ -183,7 +183,7 @@ export class PtyService {
     await this.ensureShell(session);
     const command = session.default_command;
     if (this.#host) {
-      const record = await this.#bridge.invoke<PortLease>('start_project', {
+      const record = await this.#bridge.invoke<PortRecord>('start_project', {
         projectId: session.id,
         projectName: session.name,
         projectType: session.project_type,
@@ -191,7 +191,7 @@ export class PtyService {
         path: session.path,
         preferred: preferredPort(session),
       });
-      if (isServerCommand(command) && record) this.#ports.remember(record);
+      if (isServerCommand(command) && record) this.#ports.remember(leaseFromRecord(record));
     } else {
       const lease = this.#ports.claimLocal(session);
       this.appendOutput(session.id, `${lease.command}\r\nhttp://localhost:${lease.port}\r\n`);

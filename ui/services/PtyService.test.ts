@@ -5,10 +5,10 @@ import { PtyService } from './PtyService.svelte';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import { ScriptedBridge } from './testing';
 import { sampleProject } from '../preview/samples';
-import type { PortLease, Project, Runner } from './types';
+import type { PortRecord, Project, Runner } from './types';
 
 function setup(auto?: (cmd: string, args: any) => unknown) {
-  const leases: PortLease[] = [];
+  const leases: PortRecord[] = [];
   const core = new ScriptedBridge(
     auto ??
       ((cmd, args) => {
@@ -116,7 +116,7 @@ describe('PtyService sessions', () => {
     const { ports, pty, core } = setup();
     await pty.startProject(project());
     await pty.startProject({ ...sampleProject('lib', 'Node', 'npm run build') });
-    expect(ports.leases.map((l) => l.project_id)).toEqual(['web']);
+    expect(ports.leases.map((l) => l.session_id)).toEqual(['web']);
     core.emit('project-exited', { project_id: 'web', exit_code: 1, extra: true });
     expect(ports.leases).toEqual([]);
     expect(pty.isProjectRunning('web')).toBe(false);

@@ -197,25 +197,10 @@ function reportError(error: unknown): void {
   });
 }
 
-let shared: Bridge | null = null;
-
-/** The window's bridge: a socket to /ipc of the page's own origin in host mode. */
-export function bridge(): Bridge {
-  if (!shared) {
-    if (isHostMode()) {
-      const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-      shared = new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
-    } else {
-      shared = new NoHostBridge();
-    }
-  }
-  return shared;
-}
-
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return bridge().invoke<T>(cmd, args);
-}
-
-export function listen(event: string, handler: EventHandler): Unlisten {
-  return bridge().listen(event, handler);
+/** The window's bridge: a socket to /ipc of the page's own origin in host mode. Made once, by
+ *  createServices, which hands it to every service. */
+export function createBridge(): Bridge {
+  if (!isHostMode()) return new NoHostBridge();
+  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
 }

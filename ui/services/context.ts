@@ -1,6 +1,6 @@
 // Creates the window's single service instances and shares them with the views through context.
 import { getContext, setContext } from 'svelte';
-import { bridge, isHostMode, type Bridge } from './bridge';
+import { createBridge, isHostMode, type Bridge } from './bridge';
 import { ErrorLog, installErrorHandler } from './ErrorLog.svelte';
 import { ThemeService } from './ThemeService.svelte';
 import { EditorService } from './EditorService.svelte';
@@ -29,7 +29,7 @@ export function createServices(): Services {
   const errors = new ErrorLog();
   installErrorHandler(errors);
   const host = isHostMode();
-  const b = bridge();
+  const b = createBridge();
   const ports = new PortLeaseService(b, host);
   const dialogs = new DialogService(b, host);
   if (host) installWindowOpener(b);

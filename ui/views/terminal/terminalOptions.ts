@@ -1,4 +1,4 @@
-// Terminal settings and the two colour palettes, chosen by the page's theme.
+// Terminal settings and the two colour themes of the emulator, chosen by the page's theme.
 import type { ITerminalOptions, ITheme } from '@xterm/xterm';
 
 export const DARK: ITheme = {
@@ -17,7 +17,7 @@ export const LIGHT: ITheme = {
   brightBlue: '#e16032', brightMagenta: '#7058be', brightCyan: '#1c8ca8', brightWhite: '#29242a',
 };
 
-export function paletteFor(theme: 'light' | 'dark'): ITheme {
+export function coloursFor(theme: 'light' | 'dark'): ITheme {
   return theme === 'light' ? LIGHT : DARK;
 }
 
@@ -27,7 +27,7 @@ export function terminalOptions(theme: 'light' | 'dark'): ITerminalOptions {
     fontSize: 12,
     fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace',
     lineHeight: 1.1,
-    theme: paletteFor(theme),
+    theme: coloursFor(theme),
     allowProposedApi: true,
   };
 }
