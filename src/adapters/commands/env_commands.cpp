@@ -1,7 +1,9 @@
-// list_project_env, save_project_env, delete_project_env. The project type is parsed once
+// list_project_env, save_project_env, delete_project_env, and the JSON form of an environment
+// file. The project type is parsed once
 // every argument is read: an unknown type is the first error, before the file or the key is
 // looked at.
 #include "adapters/commands/families.hpp"
+#include "adapters/commands/results.hpp"
 #include "infrastructure/env_files/project_env.hpp"
 
 namespace orlesk::commands {
@@ -9,10 +11,21 @@ namespace {
 
 Result<Json> answer(Result<env_files::EnvFile> file) {
   if (!file) return std::move(file).error();
-  return env_files::to_json(*file);
+  return to_json(*file);
 }
 
 }  // namespace
+
+Json to_json(const env_files::EnvFile& file) {
+  Json variables = Json::array();
+  for (const auto& variable : file.variables) variables.push_back({{"key", variable.key}, {"value", variable.value}});
+  Json out = {{"path", file.path},
+              {"format", std::string(env_rules::env_format_name(file.format))},
+              {"label", file.label},
+              {"variables", std::move(variables)}};
+  if (file.error) out["error"] = *file.error;
+  return out;
+}
 
 void register_env_commands(CommandTable& table) {
   table["list_project_env"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
@@ -22,7 +35,7 @@ void register_env_commands(CommandTable& table) {
     auto files = env_files::list_project_env(path, *type);
     if (!files) return std::move(files).error();
     Json out = Json::array();
-    for (const auto& file : *files) out.push_back(env_files::to_json(file));
+    for (const auto& file : *files) out.push_back(to_json(file));
     return out;
   }};
   table["save_project_env"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {

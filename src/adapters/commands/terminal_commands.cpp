@@ -1,5 +1,7 @@
-// open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports.
+// open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports, and the JSON
+// form of a port record.
 #include "adapters/commands/families.hpp"
+#include "adapters/commands/results.hpp"
 #include "infrastructure/pty_manager/sessions.hpp"
 
 namespace orlesk::commands {
@@ -16,6 +18,18 @@ Result<Json> done(Status status) {
 }
 
 }  // namespace
+
+Json to_json(const ports::PortRecord& record) {
+  Json j = Json::object();
+  j["project_id"] = record.session_id;  // the record's name for the session id
+  j["project_name"] = record.project_name;
+  j["port"] = record.port;
+  j["preferred"] = record.preferred;
+  j["moved"] = record.moved;
+  j["listening"] = record.listening;
+  j["command"] = record.command;
+  return j;
+}
 
 void register_terminal_commands(CommandTable& table) {
   // Every terminal command names its session by the argument "projectId": a session id.
@@ -52,10 +66,12 @@ void register_terminal_commands(CommandTable& table) {
     request.preferred = args.port("preferred");
     auto record = pty_manager::start_project(services(context), request);
     if (!record) return std::move(record).error();
-    return Json(*record);
+    return to_json(*record);
   }};
   table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
-    return Json(context.state.ports.list());
+    Json out = Json::array();
+    for (const auto& record : context.state.ports.list()) out.push_back(to_json(record));
+    return out;
   }};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/common/ascii.hpp"
+#include "domain/common/json.hpp"
 #include "domain/common/json_limits.hpp"
 #include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/project_rules.hpp"

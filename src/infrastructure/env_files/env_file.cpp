@@ -1,4 +1,4 @@
-// Parsing a file's text by its format, and the JSON form of EnvFile.
+// Parsing a file's text by its format.
 #include "infrastructure/env_files/env_file.hpp"
 
 #include "domain/env_rules/env_label.hpp"
@@ -28,17 +28,6 @@ EnvFile parse_env_text(std::string_view path, EnvFormat format, std::string_view
     file.error = std::move(variables).error().message;
   }
   return file;
-}
-
-Json to_json(const EnvFile& file) {
-  Json variables = Json::array();
-  for (const auto& variable : file.variables) variables.push_back({{"key", variable.key}, {"value", variable.value}});
-  Json out = {{"path", file.path},
-              {"format", std::string(env_rules::env_format_name(file.format))},
-              {"label", file.label},
-              {"variables", std::move(variables)}};
-  if (file.error) out["error"] = *file.error;
-  return out;
 }
 
 }  // namespace orlesk::env_files

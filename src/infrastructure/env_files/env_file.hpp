@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "domain/common/json.hpp"
 #include "domain/env_rules/env_format.hpp"
 #include "domain/env_text/env_variable.hpp"
 
@@ -21,8 +20,5 @@ struct EnvFile {
 
 // Reads `text` with the format's reader; a parse failure goes into `error`, never fails.
 EnvFile parse_env_text(std::string_view path, env_rules::EnvFormat format, std::string_view text);
-
-// {path, format, label, variables: [{key, value}], error (only when present)}.
-Json to_json(const EnvFile& file);
 
 }  // namespace orlesk::env_files

@@ -14,38 +14,6 @@ namespace {
 
 constexpr const char* kNotARepository = "This folder is not a git repository";
 
-struct OutcomeJson {
-  Json& j;
-  void operator()(const outcome::Updated& o) const {
-    j["kind"] = "updated";
-    j["branch"] = o.branch;
-    j["checked_out"] = o.checked_out;
-    j["fast_forwarded"] = o.fast_forwarded;
-  }
-  void operator()(const outcome::UpToDate& o) const {
-    j["kind"] = "up_to_date";
-    j["branch"] = o.branch;
-  }
-  void operator()(const outcome::Diverged& o) const {
-    j["kind"] = "diverged";
-    j["branch"] = o.branch;
-    j["checked_out"] = o.checked_out;
-  }
-  void operator()(const outcome::Created& o) const {
-    j["kind"] = "created";
-    j["branch"] = o.branch;
-    j["tracked"] = o.tracked;
-  }
-  void operator()(const outcome::Skipped& o) const {
-    j["kind"] = "skipped";
-    j["reason"] = block_reason_name(o.reason);
-  }
-  void operator()(const outcome::Failed& o) const {
-    j["kind"] = "failed";
-    j["message"] = o.message;
-  }
-};
-
 // An existing branch that HEAD is now on: fast-forward it when it is only behind.
 SwitchOutcome settle(const std::string& workdir, const std::string& branch, bool checked_out, bool fast_forward,
                      bool diverged) {
@@ -77,11 +45,6 @@ SwitchOutcome create_from_base(const std::string& path, const std::string& workd
 }
 
 }  // namespace
-
-void to_json(Json& j, const SwitchOutcome& outcome) {
-  j = Json::object();
-  std::visit(OutcomeJson{j}, outcome);
-}
 
 SwitchOutcome switch_branch(const std::string& path, const std::string& branch,
                             const std::optional<std::string>& base) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <variant>
 
-#include "domain/common/json.hpp"
 #include "infrastructure/git/switch_plan.hpp"
 
 namespace orlesk::git {
@@ -37,9 +36,6 @@ struct Failed {
 
 using SwitchOutcome = std::variant<outcome::Updated, outcome::UpToDate, outcome::Diverged, outcome::Created,
                                    outcome::Skipped, outcome::Failed>;
-
-// {"kind": ..., members of the kind in declaration order}
-void to_json(Json& j, const SwitchOutcome& outcome);
 
 // Plans again without fetching, then runs the checkout, branch creation or fast-forward the
 // plan calls for (at most two git processes, one after the other). `base` is used only when

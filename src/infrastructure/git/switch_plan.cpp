@@ -1,4 +1,4 @@
-// plan_repository: the order of decisions of a branch-switch plan, and its JSON form.
+// plan_repository: the order of decisions of a branch-switch plan.
 #include "infrastructure/git/switch_plan.hpp"
 
 #include <algorithm>
@@ -11,40 +11,7 @@
 
 namespace orlesk::git {
 
-const char* block_reason_name(BlockReason reason) {
-  switch (reason) {
-    case BlockReason::kNoRepository: return "no_repository";
-    case BlockReason::kUncommittedChanges: return "uncommitted_changes";
-    case BlockReason::kMergeInProgress: return "merge_in_progress";
-    case BlockReason::kRebaseInProgress: return "rebase_in_progress";
-    case BlockReason::kCherryPickInProgress: return "cherry_pick_in_progress";
-    case BlockReason::kOtherOperation: return "other_operation";
-    case BlockReason::kInvalidName: return "invalid_name";
-  }
-  return "other_operation";
-}
-
 namespace {
-
-struct PlanJson {
-  Json& j;
-  void operator()(const plan::AlreadyOn& p) const {
-    j["kind"] = "already_on";
-    j["fast_forward"] = p.fast_forward;
-    j["diverged"] = p.diverged;
-  }
-  void operator()(const plan::CheckoutLocal& p) const {
-    j["kind"] = "checkout_local";
-    j["fast_forward"] = p.fast_forward;
-    j["diverged"] = p.diverged;
-  }
-  void operator()(const plan::TrackRemote&) const { j["kind"] = "track_remote"; }
-  void operator()(const plan::NeedsBase&) const { j["kind"] = "needs_base"; }
-  void operator()(const plan::Blocked& p) const {
-    j["kind"] = "blocked";
-    j["reason"] = block_reason_name(p.reason);
-  }
-};
 
 // The repository state as a block reason; nothing when no operation is in progress.
 std::optional<BlockReason> operation_in_progress(git_repository& repo) {
@@ -66,21 +33,6 @@ std::optional<BlockReason> operation_in_progress(git_repository& repo) {
 }
 
 }  // namespace
-
-void to_json(Json& j, const SwitchPlan& plan) {
-  j = Json::object();
-  std::visit(PlanJson{j}, plan);
-}
-
-void to_json(Json& j, const SwitchPreview& preview) {
-  j = Json::object();
-  Json plan;  // a std::variant is not found by nlohmann's lookup: convert it by name
-  to_json(plan, preview.plan);
-  j["plan"] = std::move(plan);
-  j["fetch_error"] = optional_json(preview.fetch_error);
-  j["current_branch"] = optional_json(preview.current_branch);
-  j["repo_root"] = optional_json(preview.repo_root);
-}
 
 SwitchPreview plan_repository(const std::string& path, const std::string& branch, bool fetch) {
   SwitchPreview preview{plan::Blocked{BlockReason::kInvalidName}};

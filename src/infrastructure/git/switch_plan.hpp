@@ -6,8 +6,6 @@
 #include <string>
 #include <variant>
 
-#include "domain/common/json.hpp"
-
 namespace orlesk::git {
 
 enum class BlockReason {
@@ -19,9 +17,6 @@ enum class BlockReason {
   kOtherOperation,
   kInvalidName,
 };
-
-// The wire name: "no_repository", "uncommitted_changes", ...
-const char* block_reason_name(BlockReason reason);
 
 namespace plan {
 struct AlreadyOn {
@@ -47,11 +42,6 @@ struct SwitchPreview {
   std::optional<std::string> current_branch;  // after the fetch; nothing when detached or not examined
   std::optional<std::string> repo_root;       // canonical working directory; nothing when not examined
 };
-
-// {"kind": ..., members of the kind}
-void to_json(Json& j, const SwitchPlan& plan);
-// {"plan", "fetch_error", "current_branch", "repo_root"}
-void to_json(Json& j, const SwitchPreview& preview);
 
 // Decides the plan for switching the repository that contains `path` to `branch`; with
 // `fetch`, first runs git fetch --prune origin (a failure lands in fetch_error and planning

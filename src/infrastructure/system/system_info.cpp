@@ -48,18 +48,4 @@ SystemInfo read_system_info() {
   return info;
 }
 
-void to_json(Json& j, const SystemInfo& info) {
-  j = Json::object();
-  j["app_version"] = info.app_version;
-  j["built_at"] = info.built_at;
-  j["os"] = info.os;
-  j["os_version"] = optional_json(info.os_version);
-  j["arch"] = info.arch;
-  j["home"] = optional_json(info.home);
-  j["zsh"] = optional_json(info.zsh);
-  j["oh_my_zsh"] = info.oh_my_zsh;
-  j["starship"] = info.starship;
-  j["bash_version"] = optional_json(info.bash_version);
-}
-
 }  // namespace orlesk::system

@@ -2,6 +2,7 @@
 // checks in their order, and that a refused edit never touches the disk.
 #include <gtest/gtest.h>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/env_files/project_env.hpp"
 #include "testing/fixtures.hpp"
 
@@ -44,7 +45,7 @@ TEST_F(ProjectEnvTest, SaveCreatesTheFileAndAnswersIt) {
   auto saved = save("Node", ".env", "API_URL", "http://x");
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(read_file(project / ".env"), "API_URL=http://x\n");
-  EXPECT_EQ(to_json(*saved).dump(),
+  EXPECT_EQ(commands::to_json(*saved).dump(),
             R"({"path":".env","format":"dotenv","label":".env","variables":[{"key":"API_URL","value":"http://x"}]})");
 }
 
@@ -151,9 +152,9 @@ TEST_F(ProjectEnvTest, UnparsableFilesAreListedWithTheirErrorAndNeverWritten) {
   auto listed = list("Angular");
   ASSERT_TRUE(listed.ok()) << listed.error().message;
   ASSERT_EQ(listed->size(), 2u);
-  EXPECT_EQ(to_json((*listed)[0]).dump(),
+  EXPECT_EQ(commands::to_json((*listed)[0]).dump(),
             R"({"path":".env","format":"dotenv","label":".env","variables":[{"key":"A","value":"1"}]})");
-  EXPECT_EQ(to_json((*listed)[1]).dump(),
+  EXPECT_EQ(commands::to_json((*listed)[1]).dump(),
             R"({"path":"src/environments/environment.ts","format":"angular","label":"Production","variables":[],"error":"No environment object"})");
 
   expect_error(save("Angular", "src/environments/environment.ts", "apiUrl", "x"), "No environment object", "save");
@@ -169,7 +170,7 @@ TEST_F(ProjectEnvTest, ListedFileThatCannotBeFoundAgainHasNoError) {
   auto listed = list("Angular");
   ASSERT_TRUE(listed.ok()) << listed.error().message;
   ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ(to_json((*listed)[0]).dump(),
+  EXPECT_EQ(commands::to_json((*listed)[0]).dump(),
             "{\"path\":\"src/environments/environment.\uFFFD.ts\",\"format\":\"angular\",\"label\":\"\uFFFD\","
             "\"variables\":[]}");
 }

@@ -1,6 +1,7 @@
 // Switching real repositories (each with a bare origin) with the git program.
 #include <gtest/gtest.h>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/git/path_override.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 #include "infrastructure/git/switch_branch.hpp"
@@ -12,9 +13,7 @@ using namespace orlesk::git::testing;
 
 std::string switch_json(const ClonedRepo& repo, const std::string& branch,
                         const std::optional<std::string>& base = std::nullopt) {
-  Json j;
-  to_json(j, switch_branch(repo.work_str(), branch, base));
-  return j.dump();
+  return commands::to_json(switch_branch(repo.work_str(), branch, base)).dump();
 }
 
 std::string head(const ClonedRepo& repo) { return repo.git("rev-parse --abbrev-ref HEAD"); }
@@ -104,9 +103,8 @@ TEST(SwitchOutcome, BlockedPlansAreSkippedWithoutStartingGit) {
   PathOverride no_git("");
   EXPECT_EQ(switch_json(repo, "main"), R"({"kind":"skipped","reason":"uncommitted_changes"})");
   EXPECT_EQ(switch_json(repo, "a..b"), R"({"kind":"skipped","reason":"invalid_name"})");
-  Json j;
-  to_json(j, switch_branch(plain.str(), "main", std::nullopt));
-  EXPECT_EQ(j.dump(), R"({"kind":"skipped","reason":"no_repository"})");
+  EXPECT_EQ(commands::to_json(switch_branch(plain.str(), "main", std::nullopt)).dump(),
+            R"({"kind":"skipped","reason":"no_repository"})");
 }
 
 TEST(SwitchOutcome, GitMissingFromTheSearchPathFailsWithTheSystemText) {

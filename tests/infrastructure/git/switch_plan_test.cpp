@@ -1,6 +1,7 @@
 // Branch-switch planning on real repositories, each with a real bare origin.
 #include <gtest/gtest.h>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 #include "infrastructure/git/repository_status.hpp"
 #include "infrastructure/git/switch_plan.hpp"
@@ -12,7 +13,7 @@ using namespace orlesk::git::testing;
 using orlesk::testing::sh;
 
 Json plan_json(const std::string& path, const std::string& branch, bool fetch = false) {
-  return Json(plan_repository(path, branch, fetch));
+  return commands::to_json(plan_repository(path, branch, fetch));
 }
 
 std::string kind(const Json& preview) { return preview["plan"]["kind"].get<std::string>(); }

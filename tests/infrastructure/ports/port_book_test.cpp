@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/ports/probe_port.hpp"
 
 namespace orlesk::ports {
@@ -137,7 +138,7 @@ TEST(PortBookTest, ListsCopiesSortedByPortWithAFreshProbe) {
   EXPECT_TRUE(listed[1].listening);
   EXPECT_FALSE(listed[2].listening);
 
-  Json json = listed[1];
+  Json json = commands::to_json(listed[1]);
   EXPECT_EQ(json.dump(), "{\"project_id\":\"b\",\"project_name\":\"name-b\",\"port\":" + std::to_string(base + 1) +
                              ",\"preferred\":" + std::to_string(base + 1) +
                              ",\"moved\":false,\"listening\":true,\"command\":\"\"}");
