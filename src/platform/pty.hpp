@@ -44,11 +44,16 @@ PtyCommand session_shell_command(const std::string& folder);
 class PtyChild {
  public:
   PtyChild() = default;
-  PtyChild(PtyChild&& other) noexcept;
-  PtyChild& operator=(PtyChild&& other) noexcept;
+  PtyChild(PtyChild&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)), process_(std::move(other.process_)) {}
+  PtyChild& operator=(PtyChild&& other) noexcept {
+    pid_ = std::exchange(other.pid_, -1);
+    process_ = std::move(other.process_);
+    return *this;
+  }
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
-  ~PtyChild();
+  ~PtyChild() = default;
 
   int id() const noexcept { return pid_; }
   // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
@@ -57,7 +62,7 @@ class PtyChild {
  private:
   friend class Pty;
   int pid_ = -1;
-  NativeHandle process_handle_{};  // Windows: the process HANDLE
+  OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
 };
 
 class Pty {
@@ -66,12 +71,12 @@ class Pty {
   static Result<Pty> open(TerminalSize size);
 
   Pty() = default;
-  Pty(Pty&& other) noexcept;
-  Pty& operator=(Pty&& other) noexcept;
+  Pty(Pty&& other) noexcept = default;
+  Pty& operator=(Pty&& other) noexcept = default;
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
   // Closes the master side (on Windows the pseudo console, which ends its processes).
-  ~Pty();
+  ~Pty() = default;
 
   // Starts `command` with the child side as its controlling terminal and standard streams,
   // then closes the child side here. A command that cannot start (missing program, folder

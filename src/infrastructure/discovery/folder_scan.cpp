@@ -11,7 +11,7 @@
 #include "infrastructure/discovery/detail/parallel.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::discovery {
@@ -81,7 +81,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
   const fs::path root_path = platform::path_from_utf8(root);
   std::error_code ec;
   fs::directory_iterator it(root_path, ec);
-  if (ec) return make_error(platform::system_error_text(ec.value()), ec.value());
+  if (ec) return platform::os_error(ec.value());
 
   std::vector<Candidate> candidates;
   // A failed step ends the listing (the iterator becomes the end iterator).

@@ -18,7 +18,7 @@
 #include "infrastructure/discovery/folder_scan.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::discovery {

@@ -9,13 +9,14 @@
 #include "domain/common/utf8.hpp"
 #include "domain/env_rules/classify_env_file.hpp"
 #include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::env_files {
 namespace fs = std::filesystem;
 namespace {
 
-Error fs_error(const std::error_code& ec) { return make_error(platform::system_error_text(ec.value()), ec.value()); }
+Error fs_error(const std::error_code& ec) { return platform::os_error(ec.value()); }
 
 bool acceptable(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.front() == '\\') return false;
