@@ -57,7 +57,8 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  // Thread-safe; returns at once. `reply` is called exactly once, on a pool thread.
+  // Thread-safe. `reply` is called exactly once: on a pool thread for a known command (after
+  // dispatch has returned), or at once, on the calling thread, for an unknown name.
   void dispatch(std::string name, Json args, Reply reply);
   // Dispatches and waits for the answer (for the command line and tests).
   Answer call(std::string name, Json args);
