@@ -1,7 +1,6 @@
 // list_project_env, save_project_env, delete_project_env, and the JSON form of an environment
-// file. The project type is parsed once
-// every argument is read: an unknown type is the first error, before the file or the key is
-// looked at.
+// file. The project type is parsed once every argument is read: an unknown type is the first
+// error, before the file or the key is looked at.
 #include "adapters/commands/families.hpp"
 #include "adapters/commands/results.hpp"
 #include "infrastructure/env_files/project_env.hpp"
