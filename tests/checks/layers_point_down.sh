@@ -6,14 +6,14 @@ src="${1:?source dir}/src"
 failed=0
 check() {  # <folder under src> <extended regex of the include paths it must not use>
   local hits
-  hits=$(grep -rnE "#include *\"($2)" "$src/$1" || true)
+  hits=$(grep -rnE "#include *\"($2)" "$src/$1" | grep -v '#include *"domain/common/' || true)
   if [ -n "$hits" ]; then
-    echo "$1/ includes from a layer above it:"
+    echo "$1/ includes what its layer must not use:"
     echo "$hits"
     failed=1
   fi
 }
-check platform 'adapters/|app/|hosts/|infrastructure/|domain/[^c]'
+check platform 'adapters/|app/|hosts/|infrastructure/|domain/'
 check infrastructure 'adapters/|app/|hosts/'
 check app 'adapters/|hosts/'
 check adapters 'hosts/'

@@ -90,8 +90,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     if (!fs::is_directory(it->path(), entry_ec)) continue;  // follows links
     std::string name;
     try {
-      auto native = it->path().filename().u8string();
-      name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+      name = utf8_lossy(platform::path_text(it->path().filename()));
     } catch (const std::exception&) {
       continue;
     }
