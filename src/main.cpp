@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "adapters/commands/dispatcher.hpp"
-#include "app/app_handle.hpp"
 #include "app/app_state.hpp"
 #include "app/data_dir.hpp"
-#include "app/identity.hpp"
+#include "domain/common/identity.hpp"
 #include "domain/common/json_limits.hpp"
+#include "infrastructure/host/app_handle.hpp"
 #include "hosts/serve/serve_host.hpp"
 #include "platform/standard_streams.hpp"
 
@@ -48,7 +48,7 @@ int run_call(int argc, char** argv) {
   }
   if (argc > 4) return usage_error("call takes one JSON argument object");
   // The handle outlives the state: session readers may emit until the state shuts them out.
-  orlesk::app::NullAppHandle handle;
+  orlesk::host::NullAppHandle handle;
   orlesk::app::AppState state;
   orlesk::commands::Dispatcher dispatcher(state, handle, 4);
   auto answer = dispatcher.call(std::move(name), std::move(args));
@@ -60,7 +60,7 @@ int run_call(int argc, char** argv) {
   return 0;
 }
 
-int run_serve(int argc, char** argv, int first, bool desktop_fallback) {
+int run_serve(int argc, char** argv, int first) {
   orlesk::serve::ServeOptions options;
   options.data_dir = orlesk::app::default_data_dir();
   for (int i = first; i < argc; ++i) {
@@ -78,10 +78,6 @@ int run_serve(int argc, char** argv, int first, bool desktop_fallback) {
       return usage_error("unknown option " + std::string(arg));
     }
   }
-  // `orlesk` without a verb would open the desktop window where one can be shown. No window
-  // host is built into this program yet (it needs WebKitGTK), so it always serves to the
-  // browser; a window host slots in here behind the same AppHandle and shell services.
-  (void)desktop_fallback;
   return orlesk::serve::run(options);
 }
 
@@ -91,15 +87,17 @@ int main(int argc, char** argv) {
   orlesk::platform::use_plain_line_ends();
   std::string_view verb = argc > 1 ? argv[1] : "";
   if (verb == "call") return run_call(argc, argv);
-  if (verb == "serve") return run_serve(argc, argv, 2, false);
+  if (verb == "serve") return run_serve(argc, argv, 2);
   if (verb == "--version") {
-    std::cout << orlesk::app::kProductName << " " << orlesk::app::kVersion << "\n";
+    std::cout << orlesk::kProductName << " " << orlesk::kVersion << "\n";
     return 0;
   }
   if (verb == "--help" || verb == "-h") {
     std::cout << kUsage;
     return 0;
   }
-  // No verb: the desktop window where one can be shown, otherwise the local server.
-  return run_serve(argc, argv, 1, true);
+  // No verb: the desktop window where one can be shown, otherwise the local server. No window
+  // host is built into this program yet (it needs WebKitGTK), so it always serves to the
+  // browser; a window host slots in here behind the same AppHandle and shell services.
+  return run_serve(argc, argv, 1);
 }

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "infrastructure/env_files/classify_env_file.hpp"
-#include "infrastructure/env_files/env_label.hpp"
+#include "domain/env_rules/classify_env_file.hpp"
+#include "domain/env_rules/env_label.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace orlesk::env_files;
+  using namespace orlesk::env_rules;
+  using orlesk::ProjectType;
   std::string_view path(reinterpret_cast<const char*>(data), size);
   for (int type = 0; type <= static_cast<int>(ProjectType::kUnknown); ++type) {
     (void)classify_env_file(static_cast<ProjectType>(type), path);

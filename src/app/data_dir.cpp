@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/identity.hpp"
+#include "domain/common/identity.hpp"
 
 namespace orlesk::app {
 

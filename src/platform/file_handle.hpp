@@ -7,33 +7,40 @@
 #include <string_view>
 
 #include "domain/common/result.hpp"
+#include "platform/unique_handle.hpp"
 
 namespace orlesk::platform {
 
+// The system's own handles: file descriptors on POSIX, HANDLEs (also of processes) on Windows.
+struct OsHandleTraits {
 #ifdef _WIN32
-using NativeHandle = void*;  // HANDLE; nullptr when empty
+  using type = void*;  // HANDLE; both nullptr and INVALID_HANDLE_VALUE are no handle
+  static type empty() noexcept { return nullptr; }
+  static bool valid(type handle) noexcept { return handle != nullptr && handle != reinterpret_cast<type>(-1); }
 #else
-using NativeHandle = int;  // file descriptor; -1 when empty
+  using type = int;  // file descriptor; negative is no descriptor
+  static type empty() noexcept { return -1; }
+  static bool valid(type fd) noexcept { return fd >= 0; }
 #endif
+  static void close(type handle) noexcept;
+};
+
+using NativeHandle = OsHandleTraits::type;
+using OsHandle = UniqueHandle<OsHandleTraits>;
 
 class FileHandle {
  public:
-  FileHandle() noexcept;
+  FileHandle() noexcept = default;
   // Takes ownership of `handle` (an invalid value makes an empty FileHandle).
-  explicit FileHandle(NativeHandle handle) noexcept;
-  FileHandle(FileHandle&& other) noexcept;
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
+  explicit FileHandle(NativeHandle handle) noexcept : handle_(handle) {}
 
-  bool valid() const noexcept;
+  bool valid() const noexcept { return handle_.valid(); }
   explicit operator bool() const noexcept { return valid(); }
   // Borrowed: stays owned by this object.
-  NativeHandle native() const noexcept { return handle_; }
+  NativeHandle native() const noexcept { return handle_.get(); }
   // Gives up ownership; the caller must close the handle.
-  NativeHandle release() noexcept;
-  void close() noexcept;
+  NativeHandle release() noexcept { return handle_.release(); }
+  void close() noexcept { handle_.reset(); }
 
   // Reads at most buffer.size() bytes, blocking until some are there. 0 means end of input
   // (also a pipe whose writer is gone). Retries interrupted calls.
@@ -42,7 +49,7 @@ class FileHandle {
   Status write_all(std::string_view bytes);
 
  private:
-  NativeHandle handle_;
+  OsHandle handle_;
 };
 
 // Both ends of an anonymous pipe. Neither end is inherited by child processes unless a

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "domain/common/result.hpp"
@@ -14,8 +13,5 @@ namespace orlesk::platform {
 // renamed over the old file. On any failure the old file is left byte for byte as it was and
 // the error carries the system's text. A missing file is created (mode 0666 less umask).
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
-
-// The system's description of an error code (strerror / FormatMessage).
-std::string system_error_text(int code);
 
 }  // namespace orlesk::platform

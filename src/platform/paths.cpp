@@ -1,8 +1,9 @@
+// Path rules shared by every platform: containment, the extended-length prefix, UTF-8 text.
 #include "platform/paths.hpp"
 
-#include <cctype>
 #include <system_error>
 
+#include "domain/common/ascii.hpp"
 
 namespace orlesk::platform {
 
@@ -20,7 +21,7 @@ std::size_t utf16_length(std::string_view text) {
 bool reserved_device_name(std::string_view component) {
   // The device names apply with any extension and without regard to case ("nul.txt", "Com1").
   std::string base;
-  for (char c : component.substr(0, component.find('.'))) base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : component.substr(0, component.find('.'))) base += ascii::to_upper(c);
   while (!base.empty() && base.back() == ' ') base.pop_back();
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$") {
     return true;
@@ -50,7 +51,7 @@ std::string strip_extended_length_prefix(std::string_view path) {
     if (sep == 0 || sep == std::string_view::npos || sep + 1 >= rest.size()) return std::string(path);
     shorter = "\\\\" + std::string(rest);
   } else if (path.starts_with("\\\\?\\") && path.size() >= 6 && path[5] == ':' &&
-             std::isalpha(static_cast<unsigned char>(path[4]))) {
+             ascii::is_alpha(path[4])) {
     rest = path.substr(4);
     if (rest.size() == 2) return std::string(path);  // "X:" alone means the drive's current folder
     if (rest[2] != '\\') return std::string(path);

@@ -1,11 +1,33 @@
-// run_captured(): both outputs read at once (the second on its own thread), input fed from
-// a third, so a child that prints a lot on either stream never blocks on a full pipe.
+// What Process is on every platform: its moves, and run_captured(), which reads both outputs
+// at once (the second on its own thread) and feeds input from a third, so a child that prints
+// a lot on either stream never blocks on a full pipe.
 #include "platform/process.hpp"
 
 #include <array>
 #include <thread>
+#include <utility>
 
 namespace orlesk::platform {
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      process_(std::move(other.process_)),
+      exit_code_(std::exchange(other.exit_code_, std::nullopt)),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    pid_ = std::exchange(other.pid_, -1);
+    process_ = std::move(other.process_);
+    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
+    stdin_ = std::move(other.stdin_);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
+  }
+  return *this;
+}
 
 namespace {
 

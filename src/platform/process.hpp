@@ -56,7 +56,7 @@ class Process {
   Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  ~Process();
+  ~Process() = default;
 
   int id() const noexcept { return pid_; }
   // The exit code when the child has ended, else nothing; never blocks. A child ended by a
@@ -75,7 +75,7 @@ class Process {
 
  private:
   int pid_ = -1;
-  NativeHandle process_handle_{};  // Windows: the process HANDLE; unused on POSIX
+  OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
   std::optional<int> exit_code_;
   FileHandle stdin_;
   FileHandle stdout_;

@@ -16,6 +16,12 @@
 
 namespace orlesk::platform {
 
+// A terminal's size in character cells.
+struct TerminalSize {
+  std::uint16_t rows = 24;
+  std::uint16_t cols = 80;
+};
+
 // A command to start on the child side of a pseudo terminal.
 struct PtyCommand {
   std::string program;  // looked up on PATH when it holds no path separator
@@ -38,11 +44,16 @@ PtyCommand session_shell_command(const std::string& folder);
 class PtyChild {
  public:
   PtyChild() = default;
-  PtyChild(PtyChild&& other) noexcept;
-  PtyChild& operator=(PtyChild&& other) noexcept;
+  PtyChild(PtyChild&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)), process_(std::move(other.process_)) {}
+  PtyChild& operator=(PtyChild&& other) noexcept {
+    pid_ = std::exchange(other.pid_, -1);
+    process_ = std::move(other.process_);
+    return *this;
+  }
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
-  ~PtyChild();
+  ~PtyChild() = default;
 
   int id() const noexcept { return pid_; }
   // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
@@ -51,21 +62,21 @@ class PtyChild {
  private:
   friend class Pty;
   int pid_ = -1;
-  NativeHandle process_handle_{};  // Windows: the process HANDLE
+  OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
 };
 
 class Pty {
  public:
-  // Opens a pair of `rows` x `cols` cells (pixel sizes 0). The error text is the system's.
-  static Result<Pty> open(std::uint16_t rows, std::uint16_t cols);
+  // Opens a pair of `size` cells (pixel sizes 0). The error text is the system's.
+  static Result<Pty> open(TerminalSize size);
 
   Pty() = default;
-  Pty(Pty&& other) noexcept;
-  Pty& operator=(Pty&& other) noexcept;
+  Pty(Pty&& other) noexcept = default;
+  Pty& operator=(Pty&& other) noexcept = default;
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
   // Closes the master side (on Windows the pseudo console, which ends its processes).
-  ~Pty();
+  ~Pty() = default;
 
   // Starts `command` with the child side as its controlling terminal and standard streams,
   // then closes the child side here. A command that cannot start (missing program, folder
@@ -78,7 +89,7 @@ class Pty {
   Result<FileHandle> clone_reader();
   // The input; can be taken once.
   Result<FileHandle> take_writer();
-  Status resize(std::uint16_t rows, std::uint16_t cols);
+  Status resize(TerminalSize size);
 
  private:
 #ifdef _WIN32

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PreviewBridge, READY_MS } from './PreviewBridge';
 import { SAMPLE_ROOT } from './samples';
-import type { PortLease, Workspace } from '../services/types';
+import type { PortRecord, Workspace } from '../services/types';
 
 function setup(search = '') {
   const tabs: string[] = [];
@@ -13,12 +13,12 @@ function setup(search = '') {
   const exits: unknown[] = [];
   bridge.listen('pty-output', (p) => output.set(p.project_id, (output.get(p.project_id) ?? '') + p.data));
   bridge.listen('project-exited', (p) => exits.push(p));
-  const ports = () => bridge.invoke<PortLease[]>('list_ports');
+  const ports = () => bridge.invoke<PortRecord[]>('list_ports');
   return { bridge, tabs, logged, output, exits, ports };
 }
 
 const start = (bridge: PreviewBridge, projectId: string, command: string, preferred: number, projectType = 'Node') =>
-  bridge.invoke<PortLease>('start_project', { projectId, projectName: projectId, projectType, command, path: `${SAMPLE_ROOT}/${projectId}`, preferred });
+  bridge.invoke<PortRecord>('start_project', { projectId, projectName: projectId, projectType, command, path: `${SAMPLE_ROOT}/${projectId}`, preferred });
 
 describe('PreviewBridge runs', () => {
   beforeEach(() => vi.useFakeTimers());

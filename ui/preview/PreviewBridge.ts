@@ -5,7 +5,7 @@ import type { Bridge, EventHandler, Unlisten } from '../services/bridge';
 import { STORE_FILE, STORE_KEY } from '../services/WorkspaceStoreService';
 import { preferredPort } from '../services/ports';
 import { normalisePath } from '../services/workspaces';
-import type { PortLease, Project, ScanReport, Workspace } from '../services/types';
+import type { PortRecord, Project, ScanReport, Workspace } from '../services/types';
 import type { SystemInfo } from '../services/diagnostics';
 import { SAMPLE_ROOT, SAMPLE_RUNNING, sampleCodeWorkspaceReport, sampleFolderReport, sampleProject, sampleWorkspaces } from './samples';
 import { SampleEnvironmentStore } from './SampleEnvironmentStore';
@@ -45,7 +45,7 @@ export class PreviewBridge implements Bridge {
   #listeners = new Map<string, Set<EventHandler>>();
   #stores = new Map<string, Map<string, unknown>>();
   /** The port book: one booking per session id. */
-  #book = new Map<string, PortLease>();
+  #book = new Map<string, PortRecord>();
   /** Sessions with a started run command, which Ctrl+C ends with an exit event. */
   #runs = new Set<string>();
   #shells = new Map<string, SimulatedShell>();
@@ -263,7 +263,7 @@ export class PreviewBridge implements Bridge {
   }
 
   /** As the core: book a port for a server command, compose the command line and type it. */
-  #start(text: (key: string) => string, port: (key: string) => number): PortLease {
+  #start(text: (key: string) => string, port: (key: string) => number): PortRecord {
     const id = text('projectId');
     const name = text('projectName');
     const type = text('projectType');
@@ -274,7 +274,7 @@ export class PreviewBridge implements Bridge {
     this.#openShell(id, path);
     this.#runs.add(id);
     this.#started.set(id, { command, preferred });
-    let record: PortLease = { project_id: id, project_name: name, port: preferred, preferred, moved: false, listening: false, command };
+    let record: PortRecord = { project_id: id, project_name: name, port: preferred, preferred, moved: false, listening: false, command };
     if (isServerCommand(command)) {
       this.#book.delete(id);
       const booked = choosePort(preferred, (p) => [...this.#book.values()].some((l) => l.port === p));

@@ -2,11 +2,15 @@
 import { describe, expect, it } from 'vitest';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import type { Bridge } from './bridge';
-import type { PortLease } from './types';
+import type { PortLease, PortRecord } from './types';
 
-const lease = (id: string, port: number): PortLease => ({
+const record = (id: string, port: number): PortRecord => ({
   project_id: id, project_name: id, port, preferred: port, moved: false, listening: false, command: 'x',
 });
+const lease = (id: string, port: number): PortLease => {
+  const { project_id, ...rest } = record(id, port);
+  return { session_id: project_id, ...rest };
+};
 
 function bridgeAnswering(answer: () => unknown): Bridge {
   return { invoke: async () => answer() as any, listen: () => () => {} };
@@ -15,16 +19,16 @@ function bridgeAnswering(answer: () => unknown): Bridge {
 describe('PortLeaseService', () => {
   it('refresh replaces the list with the core list sorted, and keeps it when the call fails', async () => {
     let fail = false;
-    const s = new PortLeaseService(bridgeAnswering(() => { if (fail) throw 'down'; return [lease('x', 9000), lease('y', 80)]; }));
+    const s = new PortLeaseService(bridgeAnswering(() => { if (fail) throw 'down'; return [record('x', 9000), record('y', 80)]; }));
     await s.refresh();
-    expect(s.leases.map((l) => l.port)).toEqual([80, 9000]);
+    expect(s.leases).toEqual([lease('y', 80), lease('x', 9000)]);
     fail = true;
     await expect(s.refresh()).rejects.toBe('down');
     expect(s.leases).toHaveLength(2);
   });
 
   it('forget drops the lease of one session only', async () => {
-    const s = new PortLeaseService(bridgeAnswering(() => [lease('b', 2000), lease('a', 3000)]));
+    const s = new PortLeaseService(bridgeAnswering(() => [record('b', 2000), record('a', 3000)]));
     await s.refresh();
     s.forget('b');
     s.forget('unknown');

@@ -5,10 +5,10 @@ import { PtyService } from './PtyService.svelte';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import { ScriptedBridge } from './testing';
 import { sampleProject } from '../preview/samples';
-import type { PortLease, Project, Runner } from './types';
+import type { PortRecord, Project, Runner } from './types';
 
 function setup(auto?: (cmd: string, args: any) => unknown, errors: unknown[] = []) {
-  const leases: PortLease[] = [];
+  const leases: PortRecord[] = [];
   const core = new ScriptedBridge(
     auto ??
       ((cmd, args) => {
@@ -119,7 +119,7 @@ describe('PtyService sessions', () => {
     await pty.startProject(project());
     await pty.startProject({ ...sampleProject('lib', 'Node', 'npm run build') });
     expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'open_shell', 'start_project', 'list_ports']);
-    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['web', 4201]]);
+    expect(ports.leases.map((l) => [l.session_id, l.port])).toEqual([['web', 4201]]);
     expect([...pty.runningProjectIds]).toEqual(['web', 'lib']);
     leases.length = 0;
     core.emit('project-exited', { project_id: 'web', exit_code: 1, extra: true });

@@ -188,28 +188,13 @@ function reportError(error: unknown): void {
   });
 }
 
-let shared: Bridge | null = null;
-
 /**
- * The window's bridge, chosen once: a socket to /ipc of the page's own origin in host mode, and
- * the sample core of preview mode where the page finds no core.
+ * The window's bridge, made once by createServices, which hands it to every service: a socket to
+ * /ipc of the page's own origin in host mode, and the sample core of preview mode where the page
+ * finds no core.
  */
-export function bridge(): Bridge {
-  if (!shared) {
-    if (isHostMode()) {
-      const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-      shared = new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
-    } else {
-      shared = new PreviewBridge();
-    }
-  }
-  return shared;
-}
-
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return bridge().invoke<T>(cmd, args);
-}
-
-export function listen(event: string, handler: EventHandler): Unlisten {
-  return bridge().listen(event, handler);
+export function createBridge(): Bridge {
+  if (!isHostMode()) return new PreviewBridge();
+  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
 }

@@ -1,6 +1,6 @@
 // Creates the window's single service instances and shares them with the views through context.
 import { getContext, setContext } from 'svelte';
-import { bridge, type Bridge } from './bridge';
+import { createBridge, type Bridge } from './bridge';
 import { ErrorLog, installErrorHandler } from './ErrorLog.svelte';
 import { ThemeService } from './ThemeService.svelte';
 import { EditorService } from './EditorService.svelte';
@@ -52,7 +52,7 @@ const pageClipboard: TextClipboard = {
 export function createServices(): Services {
   const errors = new ErrorLog();
   installErrorHandler(errors);
-  const b = bridge();
+  const b = createBridge();
   const ports = new PortLeaseService(b);
   const dialogs = new DialogService(b);
   installWindowOpener(b);

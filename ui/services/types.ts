@@ -74,14 +74,22 @@ export interface Workspace {
   source?: WorkspaceSource;
 }
 
-export interface PortLease {
-  project_id: string;
+/** A port booking as the core answers it (`start_project`, `list_ports`). */
+export interface PortRecord {
+  project_id: string; // the session id, under the record's own name
   project_name: string;
   port: number;
   preferred: number;
   moved: boolean;
   listening: boolean;
   command: string;
+}
+
+/** The page's copy of a port record: the same members, the session named as such. */
+export type PortLease = Omit<PortRecord, 'project_id'> & { session_id: string };
+
+export function leaseFromRecord({ project_id, ...rest }: PortRecord): PortLease {
+  return { session_id: project_id, ...rest };
 }
 
 export const DEFAULT_ICON: WorkspaceIcon = { kind: 'lucide', name: 'folder-kanban' };

@@ -1,5 +1,7 @@
 #include "adapters/commands/args.hpp"
 
+#include "platform/paths.hpp"
+
 namespace orlesk::commands {
 
 const Json* Args::find(const char* key) const {
@@ -19,6 +21,8 @@ std::string Args::string(const char* key) const {
   if (!v->is_string()) fail(key, "expected a string");
   return v->get<std::string>();
 }
+
+std::filesystem::path Args::path(const char* key) const { return platform::path_from_utf8(string(key)); }
 
 std::optional<std::string> Args::optional_string(const char* key) const {
   const Json* v = find(key);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,9 @@ class Args {
 
   // A JSON string. Missing, null and other kinds are refused.
   std::string string(const char* key) const;
+  // A JSON string read as a path (UTF-8 on every platform). Missing, null and other kinds are
+  // refused.
+  std::filesystem::path path(const char* key) const;
   // A JSON string; missing or null means absent. Other kinds are refused.
   std::optional<std::string> optional_string(const char* key) const;
   // true or false. Missing, null and other kinds are refused.

@@ -7,7 +7,7 @@
 
 namespace orlesk::commands {
 
-Dispatcher::Dispatcher(app::AppState& state, app::AppHandle& handle, std::size_t pool_threads)
+Dispatcher::Dispatcher(app::AppState& state, host::AppHandle& handle, std::size_t pool_threads)
     : state_(state),
       handle_(handle),
       table_(make_command_table()),

@@ -12,11 +12,11 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "app/app_handle.hpp"
-#include "app/app_state.hpp"
 #include "adapters/commands/args.hpp"
+#include "app/app_state.hpp"
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
+#include "infrastructure/host/app_handle.hpp"
 
 namespace orlesk::commands {
 
@@ -29,7 +29,7 @@ struct Answer {
 
 struct Context {
   app::AppState& state;
-  app::AppHandle& handle;
+  host::AppHandle& handle;
 };
 
 enum class Execution { kInline, kTask };
@@ -52,12 +52,13 @@ class Dispatcher {
  public:
   using Reply = std::function<void(Answer)>;
 
-  Dispatcher(app::AppState& state, app::AppHandle& handle, std::size_t pool_threads = 16);
+  Dispatcher(app::AppState& state, host::AppHandle& handle, std::size_t pool_threads = 16);
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  // Thread-safe; returns at once. `reply` is called exactly once, on a pool thread.
+  // Thread-safe. `reply` is called exactly once: on a pool thread for a known command (after
+  // dispatch has returned), or at once, on the calling thread, for an unknown name.
   void dispatch(std::string name, Json args, Reply reply);
   // Dispatches and waits for the answer (for the command line and tests).
   Answer call(std::string name, Json args);
@@ -68,7 +69,7 @@ class Dispatcher {
   Answer run(const std::string& name, const Command& command, const Json& args);
 
   app::AppState& state_;
-  app::AppHandle& handle_;
+  host::AppHandle& handle_;
   CommandTable table_;
   boost::asio::thread_pool pool_;
   boost::asio::strand<boost::asio::thread_pool::executor_type> serial_;

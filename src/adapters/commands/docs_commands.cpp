@@ -2,15 +2,14 @@
 #include "adapters/commands/families.hpp"
 #include "infrastructure/docs/doc_window.hpp"
 #include "infrastructure/docs/project_document.hpp"
-#include "infrastructure/docs/storybook_processes.hpp"
 
 namespace orlesk::commands {
 
 void register_docs_commands(CommandTable& table) {
   table["read_project_doc"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path("path");
     auto kind = args.string("kind");
-    auto text = docs::read_project_doc(std::filesystem::u8path(path), kind);
+    auto text = docs::read_project_doc(path, kind);
     if (!text) return std::move(text).error();
     return Json(std::move(text).value());
   }};
@@ -24,13 +23,13 @@ void register_docs_commands(CommandTable& table) {
     if (!opened) return std::move(opened).error();
     return Json(nullptr);
   }};
-  table["open_storybook"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
+  table["open_storybook"] = {Execution::kTask, [](Context& context, const Args& args) -> Result<Json> {
     docs::StorybookRequest request;
     request.project_id = args.string("projectId");
-    request.folder = std::filesystem::u8path(args.string("path"));
+    request.folder = args.path("path");
     request.command = args.string("command");
     request.port = args.port("port");
-    auto address = docs::StorybookProcesses::shared().open(request);
+    auto address = context.state.storybook.open(request);
     if (!address) return std::move(address).error();
     return Json(std::move(address).value());
   }};

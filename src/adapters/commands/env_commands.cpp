@@ -1,47 +1,61 @@
-// list_project_env, save_project_env, delete_project_env.
+// list_project_env, save_project_env, delete_project_env, and the JSON form of an environment
+// file. The project type is parsed once every argument is read: an unknown type is the first
+// error, before the file or the key is looked at.
 #include "adapters/commands/families.hpp"
-#include "infrastructure/env_files/env_commands.hpp"
+#include "adapters/commands/results.hpp"
+#include "infrastructure/env_files/project_env.hpp"
 
 namespace orlesk::commands {
 namespace {
 
-// Paths arrive as UTF-8 text.
-std::filesystem::path folder_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 Result<Json> answer(Result<env_files::EnvFile> file) {
   if (!file) return std::move(file).error();
-  return env_files::to_json(*file);
+  return to_json(*file);
 }
 
 }  // namespace
 
+Json to_json(const env_files::EnvFile& file) {
+  Json variables = Json::array();
+  for (const auto& variable : file.variables) variables.push_back({{"key", variable.key}, {"value", variable.value}});
+  Json out = {{"path", file.path},
+              {"format", std::string(env_rules::env_format_name(file.format))},
+              {"label", file.label},
+              {"variables", std::move(variables)}};
+  if (file.error) out["error"] = *file.error;
+  return out;
+}
+
 void register_env_commands(CommandTable& table) {
   table["list_project_env"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
-    auto project_type = args.string("projectType");
-    auto files = env_files::list_project_env(folder_path(path), project_type);
+    auto path = args.path("path");
+    auto type = parse_project_type(args.string("projectType"));
+    if (!type) return std::move(type).error();
+    auto files = env_files::list_project_env(path, *type);
     if (!files) return std::move(files).error();
     Json out = Json::array();
-    for (const auto& file : *files) out.push_back(env_files::to_json(file));
+    for (const auto& file : *files) out.push_back(to_json(file));
     return out;
   }};
   table["save_project_env"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     env_files::EnvEdit edit;
-    edit.folder = folder_path(args.string("path"));
-    edit.project_type = args.string("projectType");
+    edit.folder = args.path("path");
+    auto type = parse_project_type(args.string("projectType"));
     edit.file = args.string("file");
     edit.key = args.string("key");
     edit.value = args.string("value");
+    if (!type) return std::move(type).error();
+    edit.type = *type;
     return answer(env_files::save_project_env(edit));
   }};
   table["delete_project_env"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     env_files::EnvEdit edit;
-    edit.folder = folder_path(args.string("path"));
-    edit.project_type = args.string("projectType");
+    edit.folder = args.path("path");
+    auto type = parse_project_type(args.string("projectType"));
     edit.file = args.string("file");
     edit.key = args.string("key");
+    if (!type) return std::move(type).error();
+    edit.type = *type;
     return answer(env_files::delete_project_env(edit));
   }};
 }

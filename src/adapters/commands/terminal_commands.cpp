@@ -1,5 +1,7 @@
-// open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports.
+// open_shell, write_to_pty, resize_pty, stop_project, start_project, list_ports, and the JSON
+// form of a port record.
 #include "adapters/commands/families.hpp"
+#include "adapters/commands/results.hpp"
 #include "infrastructure/pty_manager/sessions.hpp"
 
 namespace orlesk::commands {
@@ -17,42 +19,59 @@ Result<Json> done(Status status) {
 
 }  // namespace
 
+Json to_json(const ports::PortRecord& record) {
+  Json j = Json::object();
+  j["project_id"] = record.session_id;  // the record's name for the session id
+  j["project_name"] = record.project_name;
+  j["port"] = record.port;
+  j["preferred"] = record.preferred;
+  j["moved"] = record.moved;
+  j["listening"] = record.listening;
+  j["command"] = record.command;
+  return j;
+}
+
 void register_terminal_commands(CommandTable& table) {
+  // Every terminal command names its session by the argument "projectId": a session id.
   table["open_shell"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
+    auto session_id = args.string("projectId");
     auto path = args.string("path");
-    return done(pty_manager::open_session_shell(services(context), project_id, path));
+    return done(pty_manager::open_session_shell(services(context), session_id, path));
   }};
   table["write_to_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
+    auto session_id = args.string("projectId");
     auto data = args.string("data");
-    return done(pty_manager::write_session(context.state.pty_state, project_id, data));
+    return done(pty_manager::write_session(context.state.pty_state, session_id, data));
   }};
   table["resize_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
+    auto session_id = args.string("projectId");
     auto cols = args.port("cols");
     auto rows = args.port("rows");
-    return done(pty_manager::resize_session(context.state.pty_state, project_id, cols, rows));
+    return done(pty_manager::resize_session(context.state.pty_state, session_id, {.rows = rows, .cols = cols}));
   }};
   table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
-    auto project_id = args.string("projectId");
+    auto session_id = args.string("projectId");
     return done(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
-                                          project_id));
+                                          session_id));
   }};
   table["start_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     pty_manager::StartRequest request;
-    request.project_id = args.string("projectId");
+    request.session_id = args.string("projectId");
     request.project_name = args.string("projectName");
-    request.project_type = args.string("projectType");
+    // Only "SpringBoot", "Angular" and "Flutter" change the command, compared exactly; any
+    // other text composes as the remaining types do.
+    request.type = project_type_from_name(args.string("projectType")).value_or(ProjectType::kUnknown);
     request.command = args.string("command");
     request.path = args.string("path");
     request.preferred = args.port("preferred");
     auto record = pty_manager::start_project(services(context), request);
     if (!record) return std::move(record).error();
-    return Json(*record);
+    return to_json(*record);
   }};
   table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
-    return Json(context.state.ports.list());
+    Json out = Json::array();
+    for (const auto& record : context.state.ports.list()) out.push_back(to_json(record));
+    return out;
   }};
 }
 

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "domain/common/result.hpp"
 
 namespace orlesk {
 
@@ -24,6 +27,12 @@ inline constexpr std::optional<ProjectType> project_type_from_name(std::string_v
     if (kProjectTypeNames[i] == name) return static_cast<ProjectType>(i);
   }
   return std::nullopt;
+}
+
+// As project_type_from_name, or the error "Unknown project type <name>".
+inline Result<ProjectType> parse_project_type(std::string_view name) {
+  if (auto type = project_type_from_name(name)) return *type;
+  return make_error("Unknown project type " + std::string(name));
 }
 
 }  // namespace orlesk

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 
+#include "domain/common/ascii.hpp"
 #include "domain/discovery_rules/text.hpp"
 
 namespace orlesk::discovery_rules {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // A token written as a Windows drive ("C:", "C:/x", "C:\x"). "C:app" is a Gradle path (project
 // C, sub-project app) and stays.
 bool names_a_drive(std::string_view token) {
-  return token.size() >= 2 && is_ascii_letter(token[0]) && token[1] == ':' &&
+  return token.size() >= 2 && ascii::is_alpha(token[0]) && token[1] == ':' &&
          (token.size() == 2 || token[2] == '/' || token[2] == '\\');
 }
 
@@ -53,7 +52,7 @@ std::vector<std::string> read_gradle_module_paths(std::string_view settings_text
   bool continuation = false;
   for (auto raw : split_lines(settings_text)) {
     auto line = raw.substr(0, raw.find("//"));
-    line = trim(line);
+    line = ascii::trim(line);
     if (line.empty()) continue;
 
     bool process;

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "domain/common/ascii.hpp"
 #include "domain/discovery_rules/text.hpp"
 
 namespace orlesk::discovery_rules {
@@ -13,9 +14,9 @@ std::optional<std::uint16_t> port_from_script(std::string_view script) {
     auto at = script.find(marker);
     if (at == std::string_view::npos) continue;
     auto rest = script.substr(at + marker.size());
-    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && ascii::is_space(rest.front())) rest.remove_prefix(1);
     std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    while (digits < rest.size() && ascii::is_digit(rest[digits])) ++digits;
     if (digits == 0) continue;
     if (auto port = parse_port_number(rest.substr(0, digits))) return port;
   }
@@ -24,8 +25,8 @@ std::optional<std::uint16_t> port_from_script(std::string_view script) {
 
 std::optional<std::uint16_t> port_from_env_text(std::string_view text) {
   for (auto raw : split_lines(text)) {
-    auto line = trim(raw);
-    if (starts_with(line, "PORT=")) return parse_port_number(trim(line.substr(5)));
+    auto line = ascii::trim(raw);
+    if (starts_with(line, "PORT=")) return parse_port_number(ascii::trim(line.substr(5)));
   }
   return std::nullopt;
 }
@@ -33,12 +34,12 @@ std::optional<std::uint16_t> port_from_env_text(std::string_view text) {
 std::optional<std::uint16_t> port_from_properties_text(std::string_view text) {
   static constexpr std::string_view kKey = "server.port";
   for (auto raw : split_lines(text)) {
-    auto line = trim(raw);
+    auto line = ascii::trim(raw);
     if (!starts_with(line, kKey)) continue;
     auto rest = line.substr(kKey.size());
-    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && ascii::is_space(rest.front())) rest.remove_prefix(1);
     if (rest.empty() || rest.front() != '=') continue;
-    if (auto port = parse_port_number(trim(rest.substr(1)))) return port;
+    if (auto port = parse_port_number(ascii::trim(rest.substr(1)))) return port;
   }
   return std::nullopt;
 }
@@ -46,14 +47,14 @@ std::optional<std::uint16_t> port_from_properties_text(std::string_view text) {
 std::optional<std::uint16_t> port_from_yaml_text(std::string_view text) {
   bool in_block = false;
   for (auto line : split_lines(text)) {
-    auto trimmed = trim(line);
+    auto trimmed = ascii::trim(line);
     if (in_block && !(line.empty() || line.front() == ' ' || line.front() == '\t')) in_block = false;
     if (!in_block) {
       in_block = starts_with(trimmed, "server:");
       continue;
     }
     // The first port line of a block decides for the whole file.
-    if (starts_with(trimmed, "port:")) return parse_port_number(trim(trimmed.substr(5)));
+    if (starts_with(trimmed, "port:")) return parse_port_number(ascii::trim(trimmed.substr(5)));
   }
   return std::nullopt;
 }
@@ -67,7 +68,7 @@ std::optional<StorybookScript> choose_storybook_script(const Json& scripts) {
     if (it != scripts.end() && it->is_string()) return StorybookScript{name, it->get<std::string>()};
   }
   for (const auto& [name, value] : scripts.items()) {
-    auto lowered = ascii_lower(name);
+    auto lowered = ascii::to_lower(name);
     if (lowered.find("storybook") == std::string::npos || lowered.find("build") != std::string::npos) continue;
     if (value.is_string()) return StorybookScript{name, value.get<std::string>()};
   }
@@ -76,8 +77,7 @@ std::optional<StorybookScript> choose_storybook_script(const Json& scripts) {
 
 std::string shell_word(std::string_view word) {
   auto plain = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '.' ||
-           c == '_' || c == '-' || c == '@' || c == '/' || c == '+';
+    return ascii::is_alnum(c) || c == ':' || c == '.' || c == '_' || c == '-' || c == '@' || c == '/' || c == '+';
   };
   bool needs_quotes = word.empty();
   for (char c : word) needs_quotes = needs_quotes || !plain(c);
@@ -116,7 +116,7 @@ std::optional<std::string> node_swagger_path(const std::vector<std::string>& nam
 std::optional<std::uint16_t> port_from_scripts(const Json& scripts) {
   if (!scripts.is_object()) return std::nullopt;
   for (const auto& [name, value] : scripts.items()) {
-    if (ascii_lower(name).find("storybook") != std::string::npos || !value.is_string()) continue;
+    if (ascii::to_lower(name).find("storybook") != std::string::npos || !value.is_string()) continue;
     if (auto port = port_from_script(value.get_ref<const std::string&>())) return port;
   }
   return std::nullopt;

@@ -1,5 +1,5 @@
-// Small text helpers shared by the discovery rules: trimming, line splitting, UTF-8 checks
-// and the strict 16-bit port number.
+// Small text helpers shared by the discovery rules: line splitting and the strict 16-bit port
+// number. Character classes, trimming and lower-casing are in domain/common/ascii.hpp.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,10 @@
 
 namespace orlesk::discovery_rules {
 
-bool is_space(char c);
-std::string_view trim(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);
 
 // Lines split at line feeds, each without a trailing carriage return.
 std::vector<std::string_view> split_lines(std::string_view text);
-
-// ASCII letters lower-cased, every other byte kept.
-std::string ascii_lower(std::string_view text);
-
 
 // A 16-bit unsigned decimal number: an optional "+", then only ASCII digits.
 std::optional<std::uint16_t> parse_port_number(std::string_view text);

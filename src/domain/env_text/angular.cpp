@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/common/ascii.hpp"
 #include "domain/env_text/value_text.hpp"
 
 namespace orlesk::env_text {
@@ -25,10 +26,8 @@ struct EnvObject {
   std::vector<TsProperty> properties;
 };
 
-bool is_scanner_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  return ascii::is_alnum(c) || c == '_' || c == '$';
 }
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
@@ -115,7 +114,7 @@ class BodyReader {
  private:
   void skip_space_and_comments() {
     while (i_ < end_) {
-      if (is_scanner_space(text_[i_])) {
+      if (ascii::is_html_space(text_[i_])) {
         ++i_;
       } else if (comment_at(text_, i_, end_) && text_[i_ + 1] == '/') {
         std::size_t lf = text_.substr(0, end_).find('\n', i_ + 2);
@@ -174,7 +173,7 @@ class BodyReader {
         ++i_;
       }
     }
-    property.raw = std::string(trim(text_.substr(start, i_ - start)));
+    property.raw = std::string(ascii::trim(text_.substr(start, i_ - start)));
     property.value = simple_value(property.raw);
     return std::nullopt;
   }
@@ -212,7 +211,7 @@ std::string single_quoted(std::string_view value) {
 }
 
 bool is_js_identifier(std::string_view name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  if (name.empty() || ascii::is_digit(name[0])) return false;
   for (char c : name) {
     if (!is_name_char(c)) return false;
   }
@@ -252,7 +251,7 @@ bool is_plain_number(std::string_view text) {
   for (char c : text) {
     if (c == '.') {
       if (++dots > 1) return false;
-    } else if (c < '0' || c > '9') {
+    } else if (!ascii::is_digit(c)) {
       return false;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "domain/common/ascii.hpp"
 #include "domain/env_text/value_text.hpp"
 
 namespace orlesk::env_text {
@@ -17,7 +18,7 @@ struct DotenvLine {
 };
 
 std::optional<DotenvLine> read_line(std::string_view line) {
-  std::string_view text = trim(line);
+  std::string_view text = ascii::trim(line);
   if (text.empty() || text.front() == '#') return std::nullopt;
   DotenvLine out;
   if (text.starts_with(kExport)) {
@@ -26,9 +27,9 @@ std::optional<DotenvLine> read_line(std::string_view line) {
   }
   std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  out.key = trim(text.substr(0, eq));
+  out.key = ascii::trim(text.substr(0, eq));
   if (!is_identifier(out.key)) return std::nullopt;
-  out.value_text = trim(text.substr(eq + 1));
+  out.value_text = ascii::trim(text.substr(eq + 1));
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "domain/common/ascii.hpp"
 #include "domain/env_text/value_text.hpp"
 
 namespace orlesk::env_text {
@@ -17,17 +18,17 @@ struct PropertyLine {
 // The key ends at the first "=" or ":"; the value starts after the first "=" when the line
 // has one anywhere, else after the first ":" (so "a: b=c" has the value "c").
 std::optional<PropertyLine> read_line(std::string_view line) {
-  std::string_view text = trim(line);
+  std::string_view text = ascii::trim(line);
   if (text.empty() || text.front() == '#' || text.front() == '!') return std::nullopt;
   std::size_t key_end = text.find_first_of("=:");
   if (key_end == std::string_view::npos) return std::nullopt;
   PropertyLine out;
-  out.key = trim(text.substr(0, key_end));
+  out.key = ascii::trim(text.substr(0, key_end));
   if (!is_dotted_identifier(out.key)) return std::nullopt;
   std::size_t eq = text.find('=');
   out.has_equals = eq != std::string_view::npos;
   std::size_t separator = out.has_equals ? eq : key_end;
-  out.value_text = trim(text.substr(separator + 1));
+  out.value_text = ascii::trim(text.substr(separator + 1));
   return out;
 }
 

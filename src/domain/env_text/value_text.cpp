@@ -1,21 +1,11 @@
 // Lines, trimming, key shapes and value quoting shared by the environment-file formats.
 #include "domain/env_text/value_text.hpp"
 
+#include "domain/common/ascii.hpp"
+
 namespace orlesk::env_text {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && is_space(text[begin])) ++begin;
-  while (end > begin && is_space(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool is_blank(std::string_view text) { return trim(text).empty(); }
+bool is_blank(std::string_view text) { return ascii::trim(text).empty(); }
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -45,11 +35,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool needs_escape_quotes(std::string_view value) {
-  return value.empty() || is_space(value.front()) || is_space(value.back());
+  return value.empty() || ascii::is_space(value.front()) || ascii::is_space(value.back());
 }
 
 std::string double_quoted(std::string_view value) {
@@ -65,9 +52,9 @@ std::string double_quoted(std::string_view value) {
 }  // namespace
 
 bool is_identifier(std::string_view text) {
-  if (text.empty() || !(is_ascii_letter(text[0]) || text[0] == '_')) return false;
+  if (text.empty() || !(ascii::is_alpha(text[0]) || text[0] == '_')) return false;
   for (char c : text) {
-    if (!(is_ascii_letter(c) || is_digit(c) || c == '_')) return false;
+    if (!(ascii::is_alnum(c) || c == '_')) return false;
   }
   return true;
 }
@@ -111,7 +98,7 @@ std::string unquote_value(std::string_view text) {
   }
   std::size_t comment = text.find(" #");
   if (comment != std::string_view::npos) text = text.substr(0, comment);
-  return std::string(trim(text));
+  return std::string(ascii::trim(text));
 }
 
 // Besides the characters the formats give a meaning to, a value that begins or ends with

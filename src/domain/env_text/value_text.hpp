@@ -11,10 +11,7 @@
 
 namespace orlesk::env_text {
 
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-bool is_space(char c);
-std::string_view trim(std::string_view text);
-// True when the text is empty or holds only white space.
+// True when the text is empty or holds only ASCII white space (ascii::is_space).
 bool is_blank(std::string_view text);
 
 // Splits at each line feed; a carriage return right before it is dropped, and a final line

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "domain/common/ascii.hpp"
 #include "domain/env_text/value_text.hpp"
 
 namespace orlesk::env_text {
@@ -26,15 +27,15 @@ std::vector<YamlEntry> read_entries(const std::vector<std::string>& lines) {
   std::vector<Parent> parents;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     std::string_view line = lines[index];
-    std::string_view text = trim(line);
+    std::string_view text = ascii::trim(line);
     if (text.empty() || text.front() == '#' || text.front() == '-') continue;
     std::size_t indent = line.find_first_not_of(' ');
     if (indent == std::string_view::npos) indent = line.size();
     std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view key = trim(text.substr(0, colon));
+    std::string_view key = ascii::trim(text.substr(0, colon));
     if (!is_dotted_identifier(key)) continue;
-    std::string_view value_text = trim(text.substr(colon + 1));
+    std::string_view value_text = ascii::trim(text.substr(colon + 1));
     while (!parents.empty() && parents.back().indent >= indent) parents.pop_back();
     std::string full_key = parents.empty() ? std::string(key) : parents.back().full_key + "." + std::string(key);
     if (value_text.empty() || value_text == ">" || value_text == "|") {

@@ -4,15 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "domain/common/ascii.hpp"
 #include "domain/url/detail/idna.hpp"
 #include "domain/url/percent_encoding.hpp"
 
 namespace orlesk::url {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
@@ -54,8 +51,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
   std::uint64_t value = 0;
   for (char c : s) {
     int d;
-    if (radix == 16 && is_hex(c)) d = hex_value(c);
-    else if (radix == 10 && is_digit(c)) d = c - '0';
+    if (radix == 16 && ascii::is_hex_digit(c)) d = ascii::hex_value(c);
+    else if (radix == 10 && ascii::is_digit(c)) d = c - '0';
     else if (radix == 8 && c >= '0' && c <= '7') d = c - '0';
     else return std::nullopt;
     value = value * radix + d;
@@ -81,7 +78,7 @@ bool ends_in_a_number(std::string_view domain) {
   std::string_view last = parts.back();
   if (!last.empty()) {
     bool digits = true;
-    for (char c : last) digits = digits && is_digit(c);
+    for (char c : last) digits = digits && ascii::is_digit(c);
     if (digits) return true;
   }
   return parse_ipv4_number(last).has_value();
@@ -137,8 +134,8 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
     }
     unsigned value = 0;
     int length = 0;
-    while (length < 4 && at(p) != -1 && is_hex(static_cast<char>(at(p)))) {
-      value = value * 16 + hex_value(static_cast<char>(at(p)));
+    while (length < 4 && at(p) != -1 && ascii::is_hex_digit(static_cast<char>(at(p)))) {
+      value = value * 16 + ascii::hex_value(static_cast<char>(at(p)));
       ++p;
       ++length;
     }
@@ -153,8 +150,8 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view in) {
           if (at(p) == '.' && numbers_seen < 4) ++p;
           else return invalid;
         }
-        if (at(p) == -1 || !is_digit(static_cast<char>(at(p)))) return invalid;
-        while (at(p) != -1 && is_digit(static_cast<char>(at(p)))) {
+        if (at(p) == -1 || !ascii::is_digit(static_cast<char>(at(p)))) return invalid;
+        while (at(p) != -1 && ascii::is_digit(static_cast<char>(at(p)))) {
           int number = at(p) - '0';
           if (v4 == -1) v4 = number;
           else if (v4 == 0) return invalid;

@@ -1,6 +1,7 @@
 // The basic URL parser as a state machine over the input's bytes, and the URL serialiser.
 #include "domain/url/url.hpp"
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/utf8.hpp"
 #include "domain/url/host.hpp"
 #include "domain/url/percent_encoding.hpp"
@@ -11,20 +12,25 @@ namespace {
 constexpr int kEof = -1;
 
 enum class State {
-  kSchemeStart, kScheme, kNoScheme, kSpecialRelativeOrAuthority, kPathOrAuthority, kRelative,
+  kSchemeStart, kNoScheme, kSpecialRelativeOrAuthority, kPathOrAuthority, kRelative,
   kRelativeSlash, kSpecialAuthoritySlashes, kSpecialAuthorityIgnoreSlashes, kAuthority, kHost,
   kPort, kFile, kFileSlash, kFileHost, kPathStart, kPath, kOpaquePath, kQuery, kFragment,
 };
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
-
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    if (ascii::to_lower(a[i]) != ascii::to_lower(b[i])) return false;
   return true;
+}
+
+// Where the scheme that starts `s` ends (the index of its ":"): an ASCII letter, then ASCII
+// letters, digits, "+", "-" or "."; npos when `s` does not start with a scheme.
+std::size_t scheme_end(std::string_view s) {
+  if (s.empty() || !ascii::is_alpha(s[0])) return std::string_view::npos;
+  std::size_t i = 1;
+  while (i < s.size() && (ascii::is_alnum(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) ++i;
+  return i < s.size() && s[i] == ':' ? i : std::string_view::npos;
 }
 
 bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
@@ -32,7 +38,9 @@ bool is_double_dot(std::string_view s) {
   return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
 }
 
-bool is_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
+bool is_drive_letter(std::string_view s) {
+  return s.size() == 2 && ascii::is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
 bool is_normalized_drive_letter(std::string_view s) { return is_drive_letter(s) && s[1] == ':'; }
 bool starts_with_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_drive_letter(s.substr(0, 2))) return false;
@@ -49,8 +57,8 @@ void shorten_path(Url& url) {
 // Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
 std::string preprocess(std::string_view input) {
   std::size_t begin = 0, end = input.size();
-  while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
+  while (begin < end && ascii::is_c0_or_space(input[begin])) ++begin;
+  while (end > begin && ascii::is_c0_or_space(input[end - 1])) --end;
   std::string out;
   out.reserve(end - begin);
   for (std::size_t i = begin; i < end; ++i)
@@ -90,41 +98,30 @@ Result<Url> Parser::run() {
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = at(p);
     switch (state) {
-      case State::kSchemeStart:
-        if (is_alpha(c)) {
-          buffer += lower(c);
-          state = State::kScheme;
-        } else {
+      case State::kSchemeStart: {
+        const std::size_t colon = scheme_end(s_);
+        if (colon == std::string::npos) {
           state = State::kNoScheme;
           --p;
+          break;
         }
-        break;
-
-      case State::kScheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer += lower(c);
-        } else if (c == ':') {
-          url_.scheme = std::move(buffer);
-          buffer.clear();
-          if (url_.scheme == "file") {
-            state = State::kFile;
-          } else if (special() && base_ && base_->scheme == url_.scheme) {
-            state = State::kSpecialRelativeOrAuthority;
-          } else if (special()) {
-            state = State::kSpecialAuthoritySlashes;
-          } else if (at(p + 1) == '/') {
-            state = State::kPathOrAuthority;
-            ++p;
-          } else {
-            url_.opaque_path = "";
-            state = State::kOpaquePath;
-          }
+        url_.scheme = ascii::to_lower(std::string_view(s_).substr(0, colon));
+        p = static_cast<std::ptrdiff_t>(colon);
+        if (url_.scheme == "file") {
+          state = State::kFile;
+        } else if (special() && base_ && base_->scheme == url_.scheme) {
+          state = State::kSpecialRelativeOrAuthority;
+        } else if (special()) {
+          state = State::kSpecialAuthoritySlashes;
+        } else if (at(p + 1) == '/') {
+          state = State::kPathOrAuthority;
+          ++p;
         } else {
-          buffer.clear();
-          state = State::kNoScheme;
-          p = -1;
+          url_.opaque_path = "";
+          state = State::kOpaquePath;
         }
         break;
+      }
 
       case State::kNoScheme:
         if (!base_ || (base_->opaque_path && c != '#')) return make_error("relative URL without a base");
@@ -263,7 +260,7 @@ Result<Url> Parser::run() {
         break;
 
       case State::kPort:
-        if (is_digit(c)) {
+        if (ascii::is_digit(static_cast<char>(c))) {
           buffer += static_cast<char>(c);
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           if (!buffer.empty()) {
@@ -472,5 +469,12 @@ std::string Url::href() const {
 }
 
 Result<Url> parse(std::string_view input, const Url* base) { return Parser(preprocess(input), base).run(); }
+
+std::optional<std::string> scheme_of(std::string_view input) {
+  const std::string text = preprocess(input);
+  const std::size_t colon = scheme_end(text);
+  if (colon == std::string::npos) return std::nullopt;
+  return ascii::to_lower(std::string_view(text).substr(0, colon));
+}
 
 }  // namespace orlesk::url

@@ -38,4 +38,8 @@ bool is_special_scheme(std::string_view scheme);
 // The error message says why the text is not a URL, for example "invalid port number".
 Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
+// The scheme that parse() reads at the start of `input`, lower-cased and without ":";
+// nothing when the input starts with none (a relative reference, or no ":" after the letters).
+std::optional<std::string> scheme_of(std::string_view input);
+
 }  // namespace orlesk::url

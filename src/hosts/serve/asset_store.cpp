@@ -3,6 +3,7 @@
 
 #include <brotli/decode.h>
 
+#include "domain/common/ascii.hpp"
 #include "hosts/serve/detail/html_page.hpp"
 #include "hosts/serve/detail/sha256.hpp"
 #include "hosts/serve/detail/text_encoding.hpp"
@@ -28,7 +29,7 @@ std::string_view content_type_for(std::string_view path) {
   std::size_t dot = path.rfind('.');
   std::string ext;
   if (dot != std::string_view::npos && path.find('/', dot) == std::string_view::npos) {
-    for (char c : path.substr(dot + 1)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ext = ascii::to_lower(path.substr(dot + 1));
   }
   static const std::map<std::string, std::string_view, std::less<>> kTypes = {
       {"html", "text/html; charset=utf-8"},

@@ -2,24 +2,15 @@
 #include "hosts/serve/folder_listing.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
+#include "domain/common/ascii.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::serve {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 Result<FolderListing> list_folder(const fs::path& requested, const std::vector<std::string>& extensions) {
   fs::path start = requested.empty() ? platform::home_folder() : requested;
@@ -36,7 +27,7 @@ Result<FolderListing> list_folder(const fs::path& requested, const std::vector<s
 
   std::vector<std::string> wanted;
   for (const auto& ext : extensions) {
-    std::string e = lower(ext);
+    std::string e = ascii::to_lower(ext);
     if (!e.empty() && e.front() == '.') e.erase(0, 1);
     if (!e.empty()) wanted.push_back(std::move(e));
   }
@@ -50,7 +41,7 @@ Result<FolderListing> list_folder(const fs::path& requested, const std::vector<s
     if (it->is_directory(entry_ec)) {  // follows links, as a picker would
       if (!name.empty() && name.front() != '.') listing.folders.push_back(name);
     } else if (!wanted.empty() && it->is_regular_file(entry_ec)) {
-      std::string ext = lower(platform::path_text(it->path().extension()));
+      std::string ext = ascii::to_lower(platform::path_text(it->path().extension()));
       if (!ext.empty()) ext.erase(0, 1);
       if (std::find(wanted.begin(), wanted.end(), ext) != wanted.end()) listing.files.push_back(name);
     }

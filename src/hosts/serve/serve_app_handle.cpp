@@ -18,7 +18,7 @@ void ServeAppHandle::emit(std::string_view event, const Json& payload) noexcept 
   }
 }
 
-Status ServeAppHandle::open_window(const app::WindowRequest& request) {
+Status ServeAppHandle::open_window(const host::WindowRequest& request) {
   Json payload = Json::object();
   payload["label"] = request.label;
   payload["title"] = request.title;

@@ -3,12 +3,12 @@
 // server cannot open a native window).
 #pragma once
 
-#include "app/app_handle.hpp"
 #include "hosts/serve/hub.hpp"
+#include "infrastructure/host/app_handle.hpp"
 
 namespace orlesk::serve {
 
-class ServeAppHandle final : public app::AppHandle {
+class ServeAppHandle final : public host::AppHandle {
  public:
   explicit ServeAppHandle(Hub& hub) : hub_(hub) {}
 
@@ -16,7 +16,7 @@ class ServeAppHandle final : public app::AppHandle {
   void emit(std::string_view event, const Json& payload) noexcept override;
   // Broadcasts "plugin:window|open" with label, title, url, width and height; the page calls
   // window.open(url, label). Always succeeds: whether a page acts on it cannot be known here.
-  Status open_window(const app::WindowRequest& request) override;
+  Status open_window(const host::WindowRequest& request) override;
 
  private:
   Hub& hub_;

@@ -3,8 +3,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "domain/url/openable_url.hpp"
 #include "hosts/serve/folder_listing.hpp"
-#include "hosts/serve/url_policy.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/paths.hpp"
 
@@ -63,7 +63,7 @@ Result<Json> list_folders(const Json& args) {
   auto path = args.find("path");
   if (path == args.end() || !path->is_string()) return make_error("plugin:dialog|list_folders needs a string path");
   std::vector<std::string> extensions = string_list(args.value("extensions", Json()), "extensions");
-  auto listing = list_folder(std::filesystem::u8path(path->get<std::string>()), extensions);
+  auto listing = list_folder(platform::path_from_utf8(path->get<std::string>()), extensions);
   if (!listing) return std::move(listing).error();
   Json out = Json::object();
   out["path"] = listing->path;
@@ -83,7 +83,7 @@ ShellServices::~ShellServices() { pool_.join(); }
 Result<Json> ShellServices::open_url(const Json& args) {
   auto url = args.find("url");
   if (url == args.end() || !url->is_string()) return make_error("plugin:opener|open_url needs a string url");
-  auto accepted = openable_url(url->get<std::string>());
+  auto accepted = url::openable_url(url->get<std::string>());
   if (!accepted) return std::move(accepted).error();
   if (!options_.open_url) return make_error("No URL opener is available");
   if (auto opened = options_.open_url(*accepted); !opened) return std::move(opened).error();

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "domain/common/utf8.hpp"
-#include "domain/discovery_rules/text.hpp"
+#include "platform/paths.hpp"
 
 namespace orlesk::discovery {
 
@@ -38,7 +38,7 @@ std::optional<std::string> read_text_capped(const fs::path& file) {
 
 std::optional<std::string> read_build_text(const fs::path& folder, std::span<const std::string_view> names) {
   for (auto name : names) {
-    auto file = folder / fs::path(std::u8string(name.begin(), name.end()));
+    auto file = folder / platform::path_from_utf8(name);
     std::error_code ec;
     auto status = fs::symlink_status(file, ec);
     if (ec || status.type() != fs::file_type::regular) continue;

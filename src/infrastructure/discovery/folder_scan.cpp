@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "domain/common/utf8.hpp"
-#include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::discovery {
@@ -80,10 +78,10 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     return report;
   }
 
-  const fs::path root_path = detail::path_from_text(root);
+  const fs::path root_path = platform::path_from_utf8(root);
   std::error_code ec;
   fs::directory_iterator it(root_path, ec);
-  if (ec) return make_error(platform::system_error_text(ec.value()), ec.value());
+  if (ec) return platform::os_error(ec.value());
 
   std::vector<Candidate> candidates;
   // A failed step ends the listing (the iterator becomes the end iterator).
@@ -92,8 +90,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     if (!fs::is_directory(it->path(), entry_ec)) continue;  // follows links
     std::string name;
     try {
-      auto native = it->path().filename().u8string();
-      name = utf8_lossy(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+      name = utf8_lossy(platform::path_text(it->path().filename()));
     } catch (const std::exception&) {
       continue;
     }

@@ -8,7 +8,6 @@
 #include "domain/discovery_rules/gradle_settings.hpp"
 #include "infrastructure/discovery/build_files.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
 #include "platform/paths.hpp"
 
@@ -17,7 +16,7 @@ namespace orlesk::discovery {
 namespace fs = std::filesystem;
 
 std::vector<Project> gradle_modules(const std::string& folder_text, git::StatusCache* status_cache) {
-  const fs::path folder = detail::path_from_text(folder_text);
+  const fs::path folder = platform::path_from_utf8(folder_text);
   auto settings = read_build_text(folder, kGradleSettingsFiles);
   if (!settings) return {};
   const std::string root_build = read_build_text(folder, kGradleBuildFiles).value_or("");
@@ -26,7 +25,7 @@ std::vector<Project> gradle_modules(const std::string& folder_text, git::StatusC
   std::vector<std::optional<Project>> found(module_paths.size());
   detail::parallel_for(module_paths.size(), [&](std::size_t i) {
     const auto& module_path = module_paths[i];
-    auto relative = detail::path_from_text(module_path);
+    auto relative = platform::path_from_utf8(module_path);
     // The reader already refuses paths that climb out; this keeps a joined path from ever
     // replacing the build folder on any platform.
     if (relative.has_root_path()) return;

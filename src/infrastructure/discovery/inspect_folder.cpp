@@ -6,12 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "domain/common/ascii.hpp"
+#include "domain/common/json.hpp"
 #include "domain/common/json_limits.hpp"
 #include "domain/common/utf8.hpp"
 #include "domain/discovery_rules/project_rules.hpp"
-#include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/build_files.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
+#include "infrastructure/discovery/detail/path_parts.hpp"
 #include "infrastructure/discovery/project_files.hpp"
 #include "platform/paths.hpp"
 
@@ -152,7 +153,7 @@ void find_api(ProjectDocs& docs, const fs::path& folder, const Json& package) {
       "application.yml", "application.yaml"};
   std::vector<std::string> lowered;
   for (const char* name : kSpringFiles) {
-    if (auto text = read_text_capped(folder / name)) lowered.push_back(rules::ascii_lower(*text));
+    if (auto text = read_text_capped(folder / name)) lowered.push_back(ascii::to_lower(*text));
   }
   docs.swagger_path = rules::spring_swagger_path(lowered);
   if (!docs.swagger_path) return;
@@ -175,7 +176,7 @@ void find_api(ProjectDocs& docs, const fs::path& folder, const Json& package) {
 std::optional<Project> inspect_folder(const std::string& path, const std::optional<std::string>& inherited_build_text,
                                       git::StatusCache* status_cache) {
   if (!is_valid_utf8(path)) return std::nullopt;
-  const fs::path folder = detail::path_from_text(path);
+  const fs::path folder = platform::path_from_utf8(path);
   auto last = detail::last_component(folder);
   if (!last) return std::nullopt;
   std::string name = platform::path_text(*last);

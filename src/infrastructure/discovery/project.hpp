@@ -3,9 +3,7 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "domain/common/json.hpp"
 #include "domain/common/project_type.hpp"
 #include "infrastructure/discovery/project_docs.hpp"
 #include "infrastructure/git/repository_status.hpp"
@@ -13,10 +11,8 @@
 namespace orlesk::discovery {
 
 using orlesk::ProjectType;
-// The core only ever reports kStopped; run state belongs to the user interface.
-enum class ProjectStatus { kStopped, kRunning, kError };
-
-std::string_view project_status_name(ProjectStatus status);
+// Run state belongs to the user interface: the core reports every project as stopped.
+enum class ProjectStatus { kStopped };
 
 struct Project {
   std::string id;    // the folder name; scans and imports may replace it
@@ -29,9 +25,5 @@ struct Project {
   ProjectDocs docs;
   git::GitSummary git;
 };
-
-// Members in declaration order: id, name, path, project_type, default_command, git_branch,
-// status, docs, git.
-void to_json(Json& j, const Project& project);
 
 }  // namespace orlesk::discovery

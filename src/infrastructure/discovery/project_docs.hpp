@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "domain/common/json.hpp"
-
 namespace orlesk::discovery {
 
 struct ProjectDocs {
@@ -19,7 +17,5 @@ struct ProjectDocs {
   std::optional<std::string> swagger_path;       // URL path of the interactive API documentation
   std::optional<std::uint16_t> api_port;         // only ever set together with swagger_path
 };
-
-void to_json(Json& j, const ProjectDocs& docs);
 
 }  // namespace orlesk::discovery

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "domain/discovery_rules/text.hpp"
+#include "domain/common/ascii.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::discovery {
@@ -13,8 +13,6 @@ namespace orlesk::discovery {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path name_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 bool is_file_at(const fs::path& path) {
   std::error_code ec;
@@ -31,7 +29,7 @@ bool entry_exists(const fs::path& path) {
 std::optional<fs::path> find_document(const fs::path& folder, std::span<const std::string_view> candidates) {
   std::optional<std::vector<fs::path>> listing;  // read once, on the first exact-name miss
   for (auto candidate : candidates) {
-    auto exact = folder / name_path(candidate);
+    auto exact = folder / platform::path_from_utf8(candidate);
     if (is_file_at(exact)) return exact;
     if (!listing) {
       listing.emplace();
@@ -40,9 +38,9 @@ std::optional<fs::path> find_document(const fs::path& folder, std::span<const st
         listing->push_back(it->path());
       }
     }
-    auto wanted = discovery_rules::ascii_lower(candidate);
+    auto wanted = ascii::to_lower(candidate);
     for (const auto& entry : *listing) {
-      if (discovery_rules::ascii_lower(platform::path_text(entry.filename())) == wanted && is_file_at(entry)) return entry;
+      if (ascii::to_lower(platform::path_text(entry.filename())) == wanted && is_file_at(entry)) return entry;
     }
   }
   return std::nullopt;
@@ -52,7 +50,7 @@ std::optional<std::string> find_openapi_file(const fs::path& folder) {
   static constexpr std::array<std::string_view, 6> kNames = {"openapi.yaml", "openapi.yml", "openapi.json",
                                                              "swagger.yaml", "swagger.yml", "swagger.json"};
   for (std::string_view sub : {"", "docs", "api"}) {
-    auto where = sub.empty() ? folder : folder / name_path(sub);
+    auto where = sub.empty() ? folder : folder / platform::path_from_utf8(sub);
     auto found = find_document(where, kNames);
     if (!found) continue;
     std::string relative = sub.empty() ? "" : std::string(sub) + "/";

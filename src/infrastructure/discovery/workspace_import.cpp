@@ -10,15 +10,15 @@
 
 #include "domain/code_workspace/strip_json_comments.hpp"
 #include "domain/code_workspace/workspace_file.hpp"
+#include "domain/common/ascii.hpp"
 #include "domain/common/utf8.hpp"
-#include "domain/discovery_rules/text.hpp"
 #include "infrastructure/discovery/build_files.hpp"
 #include "infrastructure/discovery/detail/parallel.hpp"
-#include "infrastructure/discovery/detail/path_text.hpp"
+#include "infrastructure/discovery/detail/path_parts.hpp"
 #include "infrastructure/discovery/folder_scan.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "infrastructure/discovery/inspect_folder.hpp"
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::discovery {
@@ -30,7 +30,7 @@ namespace {
 
 // The file name used in every message: the last component, else the whole path as given.
 std::string file_name_of(const std::string& path) {
-  auto last = detail::last_component(detail::path_from_text(path));
+  auto last = detail::last_component(platform::path_from_utf8(path));
   if (!last) return path;
   try {
     auto name = platform::path_text(*last);
@@ -41,7 +41,7 @@ std::string file_name_of(const std::string& path) {
 }
 
 Result<std::string> read_workspace_text(const std::string& path, const std::string& file_name) {
-  const fs::path file = detail::path_from_text(path);
+  const fs::path file = platform::path_from_utf8(path);
   std::error_code ec;
   auto status = fs::status(file, ec);
   if (ec) return make_error(cw::could_not_read_message(file_name, platform::system_error_text(ec.value())), ec.value());
@@ -76,7 +76,7 @@ struct Entry {
   std::optional<std::string> name_override;
 };
 
-std::string trimmed(std::string_view text) { return std::string(discovery_rules::trim(text)); }
+std::string trimmed(std::string_view text) { return std::string(ascii::trim(text)); }
 
 std::vector<Project> projects_of(const Entry& entry, git::StatusCache& cache) {
   auto modules = gradle_modules(entry.canonical, &cache);
@@ -102,7 +102,7 @@ Result<ScanReport> import_code_workspace(const std::string& path) {
   const auto& folders = parsed->folders;
   if (folders.size() > cw::MAX_WORKSPACE_FOLDERS) return make_error(cw::too_many_folders_message(file_name, folders.size()));
 
-  fs::path base = detail::parent_as_written(detail::path_from_text(path)).value_or(fs::path("."));
+  fs::path base = detail::parent_as_written(platform::path_from_utf8(path)).value_or(fs::path("."));
   if (base.empty()) base = ".";
 
   // Resolve every folder first (cheap, and "Listed twice" depends on file order) ...
@@ -117,7 +117,7 @@ Result<ScanReport> import_code_workspace(const std::string& path) {
       entries.push_back(std::move(entry));
       continue;
     }
-    auto location = detail::path_from_text(trimmed(*folder.path));
+    auto location = platform::path_from_utf8(trimmed(*folder.path));
     if (!location.is_absolute()) location = base / location;
     entry.display_name = folder.name ? *folder.name : *folder.path;
     if (folder.name && !trimmed(*folder.name).empty()) entry.name_override = trimmed(*folder.name);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.hpp"
 #include "domain/common/result.hpp"
+#include "infrastructure/host/app_handle.hpp"
 
 namespace orlesk::docs {
 
@@ -22,6 +22,6 @@ std::string doc_window_label(std::string_view project_id, std::string_view kind)
 
 // Opens (or reuses, by label) a 1180 x 780 window on the URL after checking that it is a
 // local http address; a refused URL changes no window. The host's errors are passed on.
-Status open_doc_window(app::AppHandle& handle, const DocWindowRequest& request);
+Status open_doc_window(host::AppHandle& handle, const DocWindowRequest& request);
 
 }  // namespace orlesk::docs

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "domain/common/utf8.hpp"
 #include "infrastructure/discovery/project_files.hpp"
-#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::docs {
@@ -20,14 +20,15 @@ std::optional<std::filesystem::path> locate(const std::filesystem::path& folder,
   if (kind == "openapi") {
     auto relative = discovery::find_openapi_file(folder);
     if (!relative) return std::nullopt;
-    return folder / std::filesystem::u8path(*relative);
+    return folder / platform::path_from_utf8(*relative);
   }
   return std::nullopt;
 }
 
+// `code` is an errno value (from the C++ streams), not a system error code on Windows.
 Error read_error(int code) {
   if (code == 0) code = EIO;
-  return make_error(platform::system_error_text(code), code);
+  return make_error(std::generic_category().message(code), code);
 }
 
 // The first `limit` bytes of the file.

@@ -6,14 +6,11 @@
 #include <thread>
 
 #include "domain/common/utf8.hpp"
-#include "infrastructure/docs/local_url.hpp"
+#include "domain/url/local_url.hpp"
 #include "infrastructure/ports/probe_port.hpp"
 
 namespace orlesk::docs {
 namespace {
-
-
-bool is_valid_utf8(std::string_view line) { return utf8_lossy(line) == line; }
 
 // Reads one output stream line by line until its end, a read error or a line that is not
 // UTF-8, recording each local address found. Owns the pipe end; closing it ends the thread.
@@ -24,7 +21,7 @@ void read_lines(platform::FileHandle stream, Store store) {
   auto handle_line = [&](std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!is_valid_utf8(line)) return false;
-    if (auto address = extract_url(line)) store(std::move(*address));
+    if (auto address = url::extract_url(line)) store(std::move(*address));
     return true;
   };
   while (true) {
@@ -47,11 +44,6 @@ std::string storybook_command_line(std::string_view command) {
   if (command.find("--no-open") != std::string_view::npos) return std::string(command);
   if (command.find(" run ") != std::string_view::npos) return std::string(command) + " -- --no-open";
   return std::string(command) + " --no-open";
-}
-
-StorybookProcesses& StorybookProcesses::shared() {
-  static StorybookProcesses table;
-  return table;
 }
 
 Result<StorybookProcesses::Entry> StorybookProcesses::start(const StorybookRequest& request) {

@@ -1,5 +1,6 @@
 // StorybookProcesses: the Storybook servers this program started, one per project id, and
-// open_storybook, which makes sure one is running and answers the address to show.
+// open(), which makes sure one is running and answers the address to show. The application
+// holds one table (in AppState); tests make their own.
 #pragma once
 
 #include <chrono>
@@ -41,9 +42,6 @@ class StorybookProcesses {
   StorybookProcesses& operator=(const StorybookProcesses&) = delete;
   // Dropping the table closes its handles; the servers keep running.
   ~StorybookProcesses() = default;
-
-  // The table of the whole program, created empty on first use.
-  static StorybookProcesses& shared();
 
   // Answers "http://127.0.0.1:<port>" at once when something already listens there; else
   // starts `bash -lc <command line>` in the folder (BROWSER=none, output piped and watched

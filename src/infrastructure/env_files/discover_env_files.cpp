@@ -8,12 +8,16 @@
 
 #include "domain/common/json.hpp"
 #include "domain/common/utf8.hpp"
+#include "domain/env_rules/classify_env_file.hpp"
 #include "domain/env_text/env_json.hpp"
-#include "infrastructure/env_files/classify_env_file.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::env_files {
+
 namespace fs = std::filesystem;
+using env_rules::classify_env_file;
+using env_rules::EnvFormat;
+
 namespace {
 
 bool is_file(const fs::path& path) {
@@ -57,7 +61,7 @@ void add_file_replacements(const fs::path& root, std::vector<std::string>& out) 
     if (node->is_object()) {
       auto with = node->find("with");
       if (node->contains("replace") && with != node->end() && with->is_string()) {
-        std::string rel = slash_path(with->get<std::string>());
+        std::string rel = env_rules::slash_path(with->get<std::string>());
         bool angular = classify_env_file(ProjectType::kAngular, rel) == EnvFormat::kAngular;
         if (angular && is_file(root / platform::path_from_utf8(rel))) {
           out.push_back(std::move(rel));
@@ -76,7 +80,7 @@ Result<std::vector<std::string>> discover_env_files(const fs::path& folder, Proj
   auto root = platform::canonical(folder);
   if (!root) return std::move(root).error();
   std::vector<std::string> found;
-  for (std::string_view name : kDotenvNames) {
+  for (std::string_view name : env_rules::kDotenvNames) {
     if (is_file(*root / std::string(name))) found.emplace_back(name);
   }
   switch (type) {

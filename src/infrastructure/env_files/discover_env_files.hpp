@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/common/project_type.hpp"
 #include "domain/common/result.hpp"
-#include "infrastructure/env_files/project_type.hpp"
 
 namespace orlesk::env_files {
 

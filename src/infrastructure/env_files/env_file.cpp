@@ -1,17 +1,19 @@
-// Parsing a file's text by its format, and the JSON form of EnvFile.
+// Parsing a file's text by its format.
 #include "infrastructure/env_files/env_file.hpp"
 
+#include "domain/env_rules/env_label.hpp"
 #include "domain/env_text/angular.hpp"
 #include "domain/env_text/dotenv.hpp"
 #include "domain/env_text/env_json.hpp"
 #include "domain/env_text/properties.hpp"
 #include "domain/env_text/yaml.hpp"
-#include "infrastructure/env_files/env_label.hpp"
 
 namespace orlesk::env_files {
 
+using env_rules::EnvFormat;
+
 EnvFile parse_env_text(std::string_view path, EnvFormat format, std::string_view text) {
-  EnvFile file{std::string(path), format, env_label(path, format), {}, std::nullopt};
+  EnvFile file{std::string(path), format, env_rules::env_label(path, format), {}, std::nullopt};
   Result<env_text::EnvVariables> variables = env_text::EnvVariables{};
   switch (format) {
     case EnvFormat::kDotenv: variables = env_text::parse_dotenv(text); break;
@@ -26,17 +28,6 @@ EnvFile parse_env_text(std::string_view path, EnvFormat format, std::string_view
     file.error = std::move(variables).error().message;
   }
   return file;
-}
-
-Json to_json(const EnvFile& file) {
-  Json variables = Json::array();
-  for (const auto& variable : file.variables) variables.push_back({{"key", variable.key}, {"value", variable.value}});
-  Json out = {{"path", file.path},
-              {"format", std::string(env_format_name(file.format))},
-              {"label", file.label},
-              {"variables", std::move(variables)}};
-  if (file.error) out["error"] = *file.error;
-  return out;
 }
 
 }  // namespace orlesk::env_files

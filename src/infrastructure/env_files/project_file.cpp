@@ -7,15 +7,16 @@
 #include <system_error>
 
 #include "domain/common/utf8.hpp"
-#include "infrastructure/env_files/classify_env_file.hpp"
+#include "domain/env_rules/classify_env_file.hpp"
 #include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::env_files {
 namespace fs = std::filesystem;
 namespace {
 
-Error fs_error(const std::error_code& ec) { return make_error(platform::system_error_text(ec.value()), ec.value()); }
+Error fs_error(const std::error_code& ec) { return platform::os_error(ec.value()); }
 
 bool acceptable(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.front() == '\\') return false;
@@ -35,7 +36,7 @@ Result<fs::path> resolve_project_file(const fs::path& folder, std::string_view r
   if (!acceptable(rel)) return make_error(kOutsideProject);
   auto root = platform::canonical(folder);
   if (!root) return std::move(root).error();
-  fs::path joined = *root / platform::path_from_utf8(slash_path(rel));
+  fs::path joined = *root / platform::path_from_utf8(env_rules::slash_path(rel));
 
   std::error_code ec;
   bool exists = fs::exists(joined, ec);

@@ -4,20 +4,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include <git2.h>
+
 #include "domain/common/utf8.hpp"
 #include "infrastructure/git/detail/handles.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::git {
-
-void to_json(Json& j, const BranchListing& listing) {
-  j = Json::object();
-  j["local"] = listing.local;
-  j["remote"] = listing.remote;
-  j["current"] = optional_json(listing.current);
-  j["root"] = optional_json(listing.root);
-}
 
 std::optional<std::string> head_branch(git_repository& repo) {
   git_reference* raw = nullptr;

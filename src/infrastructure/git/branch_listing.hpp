@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <git2.h>
-
-#include "domain/common/json.hpp"
+// libgit2's repository, declared as git2.h does; only the .cpp needs the library's header.
+struct git_repository;
 
 namespace orlesk::git {
 
@@ -25,8 +24,6 @@ struct BranchListing {
   std::optional<std::string> current;
   std::optional<std::string> root;
 };
-
-void to_json(Json& j, const BranchListing& listing);
 
 // The building blocks below borrow an open repository (see open_repository) and never fail:
 // unreadable branches are left out, missing upstreams count as zero.

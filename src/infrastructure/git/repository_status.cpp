@@ -7,7 +7,7 @@
 
 #include "domain/common/utf8.hpp"
 #include "infrastructure/git/branch_listing.hpp"
-#include "infrastructure/git/detail/dirty_test.hpp"
+#include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/detail/handles.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/paths.hpp"

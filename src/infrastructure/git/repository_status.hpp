@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "domain/common/json.hpp"
 
 namespace orlesk::git {
 
@@ -20,13 +19,6 @@ struct RepositoryStatus {
   std::optional<std::string> branch;
   GitSummary summary;
 };
-
-inline void to_json(Json& j, const GitSummary& s) {
-  j = Json::object();
-  j["dirty"] = s.dirty;
-  j["ahead"] = s.ahead;
-  j["behind"] = s.behind;
-}
 
 // Never fails: a folder outside any repository gives no branch and the default summary.
 RepositoryStatus read_repository_status(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/utf8.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
@@ -11,14 +12,7 @@ namespace orlesk::git {
 
 namespace {
 
-std::string trimmed(std::string text) {
-  auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  std::size_t b = 0;
-  while (b < text.size() && is_space(text[b])) ++b;
-  std::size_t e = text.size();
-  while (e > b && is_space(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
+std::string trimmed(std::string_view text) { return std::string(ascii::trim(text)); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ std::uint16_t PortBook::Booking::choose_port(std::uint16_t preferred) {
 }
 
 void PortBook::Booking::insert(PortRecord record) {
-  std::string key = record.project_id;
+  std::string key = record.session_id;
   book_->records_.insert_or_assign(std::move(key), std::move(record));
 }
 

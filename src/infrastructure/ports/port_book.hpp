@@ -33,7 +33,7 @@ class PortBook {
     // record holds and nothing answers on; else preferred + 40, or 65535 past the top, which
     // is neither checked against the book nor probed.
     std::uint16_t choose_port(std::uint16_t preferred);
-    // Inserts `record` under its project_id, replacing a record of the same id.
+    // Inserts `record` under its session id, replacing a record of the same id.
     void insert(PortRecord record);
 
    private:

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/common/json.hpp"
-
 namespace orlesk::ports {
 
 struct PortRecord {
-  std::string project_id;
+  std::string session_id;  // "project_id" on the wire
   std::string project_name;
   std::uint16_t port = 0;
   std::uint16_t preferred = 0;
@@ -17,16 +15,5 @@ struct PortRecord {
   bool listening = false;
   std::string command;
 };
-
-inline void to_json(Json& j, const PortRecord& r) {
-  j = Json::object();
-  j["project_id"] = r.project_id;
-  j["project_name"] = r.project_name;
-  j["port"] = r.port;
-  j["preferred"] = r.preferred;
-  j["moved"] = r.moved;
-  j["listening"] = r.listening;
-  j["command"] = r.command;
-}
 
 }  // namespace orlesk::ports

@@ -41,11 +41,11 @@ Status PtyState::write(const std::string& session_id, std::string_view bytes) {
   return it->second.writer.write_all(bytes);
 }
 
-Status PtyState::resize(const std::string& session_id, std::uint16_t rows, std::uint16_t cols) {
+Status PtyState::resize(const std::string& session_id, platform::TerminalSize size) {
   std::lock_guard lock(table_->mutex);
   auto it = table_->sessions.find(session_id);
   if (it == table_->sessions.end()) return {};
-  return it->second.master.resize(rows, cols);
+  return it->second.master.resize(size);
 }
 
 void PtyState::shutdown() noexcept {

@@ -42,7 +42,7 @@ class PtyState {
   // without writing.
   Status write(const std::string& session_id, std::string_view bytes);
   // Resizes the session's terminal with the lock held. An unknown id succeeds.
-  Status resize(const std::string& session_id, std::uint16_t rows, std::uint16_t cols);
+  Status resize(const std::string& session_id, platform::TerminalSize size);
 
   // Stops every session reader from touching shared state again: after this returns, readers
   // only finish their blocking read and end. Called before the objects that readers use (the

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_handle.hpp"
 #include "domain/common/result.hpp"
+#include "infrastructure/host/app_handle.hpp"
 #include "infrastructure/ports/port_book.hpp"
 #include "infrastructure/running/running_sessions.hpp"
 #include "platform/file_handle.hpp"
@@ -23,7 +23,7 @@ struct SessionReaderContext {
   std::string session_id;
   std::uint64_t serial = 0;                       // the PtyState entry this reader belongs to
   std::shared_ptr<detail::SessionTable> table;   // where that entry lives
-  app::AppHandle* handle = nullptr;
+  host::AppHandle* handle = nullptr;
   running::RunningSessions* running = nullptr;
   ports::PortBook* ports = nullptr;
 };

@@ -1,8 +1,9 @@
 // Terminal-session operations.
 #include "infrastructure/pty_manager/sessions.hpp"
 
+#include "domain/common/white_space.hpp"
+#include "domain/run_command/run_command.hpp"
 #include "infrastructure/pty_manager/session_reader.hpp"
-#include "infrastructure/running/run_command.hpp"
 #include "platform/pty.hpp"
 
 namespace orlesk::pty_manager {
@@ -10,7 +11,7 @@ namespace orlesk::pty_manager {
 Status open_session_shell(const SessionServices& services, const std::string& session_id, const std::string& folder) {
   if (services.pty.contains(session_id)) return {};
 
-  auto pty = platform::Pty::open(24, 80);
+  auto pty = platform::Pty::open({.rows = 24, .cols = 80});
   if (!pty) return std::move(pty).error();
   auto child = pty->spawn(platform::session_shell_command(folder));
   if (!child) return std::move(child).error();
@@ -33,8 +34,8 @@ Status write_session(PtyState& pty, const std::string& session_id, std::string_v
   return pty.write(session_id, bytes);
 }
 
-Status resize_session(PtyState& pty, const std::string& session_id, std::uint16_t cols, std::uint16_t rows) {
-  return pty.resize(session_id, rows, cols);
+Status resize_session(PtyState& pty, const std::string& session_id, platform::TerminalSize size) {
+  return pty.resize(session_id, size);
 }
 
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
@@ -46,30 +47,30 @@ Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessi
 }
 
 Result<ports::PortRecord> start_project(const SessionServices& services, const StartRequest& request) {
-  services.running.register_run(request.project_id);
-  std::string command(running::trim_white_space(request.command));
+  services.running.register_run(request.session_id);
+  std::string command(trim_white_space(request.command));
 
   ports::PortRecord record;
-  record.project_id = request.project_id;
+  record.session_id = request.session_id;
   record.project_name = request.project_name;
   record.preferred = request.preferred;
   record.port = request.preferred;
   record.command = command;
-  if (running::is_server_command(command)) {
+  if (run_command::is_server_command(command)) {
     auto booking = services.ports.book();  // held across every probe of this booking
-    booking.remove(request.project_id);
+    booking.remove(request.session_id);
     record.port = booking.choose_port(request.preferred);
-    record.command = running::compose_run_command(command, request.project_type, request.preferred, record.port);
+    record.command = run_command::compose_run_command(command, request.type, request.preferred, record.port);
     record.moved = record.port != record.preferred;
     booking.insert(record);
   }
 
-  Status typed = open_session_shell(services, request.project_id, request.path);
-  if (typed) typed = write_session(services.pty, request.project_id, "\x15");
-  if (typed) typed = write_session(services.pty, request.project_id, record.command + "\r");
+  Status typed = open_session_shell(services, request.session_id, request.path);
+  if (typed) typed = write_session(services.pty, request.session_id, "\x15");
+  if (typed) typed = write_session(services.pty, request.session_id, record.command + "\r");
   if (!typed) {
-    services.ports.release(request.project_id);
-    services.running.unregister_run(request.project_id);
+    services.ports.release(request.session_id);
+    services.running.unregister_run(request.session_id);
     return std::move(typed).error();
   }
   return record;

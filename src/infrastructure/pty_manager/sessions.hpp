@@ -10,19 +10,21 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.hpp"
+#include "domain/common/project_type.hpp"
 #include "domain/common/result.hpp"
+#include "infrastructure/host/app_handle.hpp"
 #include "infrastructure/ports/port_book.hpp"
 #include "infrastructure/ports/port_record.hpp"
 #include "infrastructure/pty_manager/pty_state.hpp"
 #include "infrastructure/running/running_sessions.hpp"
+#include "platform/pty.hpp"
 
 namespace orlesk::pty_manager {
 
 // What the session reader needs besides the session table. `handle` must outlive every
 // session (hosts keep it for the life of the process; AppState shuts readers out first).
 struct SessionServices {
-  app::AppHandle& handle;
+  host::AppHandle& handle;
   PtyState& pty;
   running::RunningSessions& running;
   ports::PortBook& ports;
@@ -37,16 +39,16 @@ Status open_session_shell(const SessionServices& services, const std::string& se
 // The bytes as typed input. Unknown ids succeed without effect.
 Status write_session(PtyState& pty, const std::string& session_id, std::string_view bytes);
 // Unknown ids succeed without effect; other sizes go to the terminal unchanged.
-Status resize_session(PtyState& pty, const std::string& session_id, std::uint16_t cols, std::uint16_t rows);
+Status resize_session(PtyState& pty, const std::string& session_id, platform::TerminalSize size);
 
 // Types Ctrl-C; when that worked, releases the session's port record and its run entry.
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id);
 
 struct StartRequest {
-  std::string project_id;
+  std::string session_id;
   std::string project_name;
-  std::string project_type;
+  ProjectType type = ProjectType::kUnknown;  // only Spring Boot, Angular and Flutter change the command
   std::string command;
   std::string path;
   std::uint16_t preferred = 0;

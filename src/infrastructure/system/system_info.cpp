@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/identity.hpp"
+#include "domain/common/identity.hpp"
 #include "platform/os_info.hpp"
+#include "platform/paths.hpp"
 
 #ifndef ORLESK_BUILT_AT
 #define ORLESK_BUILT_AT 0
@@ -28,7 +29,7 @@ bool is_file(const std::filesystem::path& path) {
 
 SystemInfo read_system_info() {
   SystemInfo info;
-  info.app_version = std::string(app::kVersion);
+  info.app_version = std::string(kVersion);
   info.built_at = ORLESK_BUILT_AT;
   auto os = platform::os_info();
   info.os = os.os;
@@ -43,22 +44,8 @@ SystemInfo read_system_info() {
     }
   }
   if (info.home)
-    info.oh_my_zsh = is_file(std::filesystem::u8path(*info.home) / ".oh-my-zsh" / "oh-my-zsh.sh");
+    info.oh_my_zsh = is_file(platform::path_from_utf8(*info.home) / ".oh-my-zsh" / "oh-my-zsh.sh");
   return info;
-}
-
-void to_json(Json& j, const SystemInfo& info) {
-  j = Json::object();
-  j["app_version"] = info.app_version;
-  j["built_at"] = info.built_at;
-  j["os"] = info.os;
-  j["os_version"] = optional_json(info.os_version);
-  j["arch"] = info.arch;
-  j["home"] = optional_json(info.home);
-  j["zsh"] = optional_json(info.zsh);
-  j["oh_my_zsh"] = info.oh_my_zsh;
-  j["starship"] = info.starship;
-  j["bash_version"] = optional_json(info.bash_version);
 }
 
 }  // namespace orlesk::system

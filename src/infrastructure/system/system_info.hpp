@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "domain/common/json.hpp"
-
 namespace orlesk::system {
 
 struct SystemInfo {
@@ -25,7 +23,5 @@ struct SystemInfo {
 
 // Probes the environment; never fails (a probe that fails gives null or false).
 SystemInfo read_system_info();
-
-void to_json(Json& j, const SystemInfo& info);
 
 }  // namespace orlesk::system

@@ -3,13 +3,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/program_path.hpp"
 
 extern char** environ;
 
@@ -36,23 +34,7 @@ ExecPlan make_exec_plan(const std::string& program, const std::vector<std::strin
   if (program.find('/') != std::string::npos) {
     plan.candidates.push_back(program);
   } else if (!program.empty()) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t end = dirs.find(':', start);
-      std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      // Empty and relative entries (which execvp would take as the current folder) are
-      // passed over: the child runs in another folder, often a repository someone else
-      // wrote, and a program named like the one wanted there must never run instead.
-      if (!dir.empty() && dir.front() == '/') {
-        std::string candidate = dir + "/" + program;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) plan.candidates.push_back(candidate);
-      }
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+    for (const auto& candidate : program_candidates(program)) plan.candidates.push_back(candidate.string());
   }
 
   plan.argv_text.push_back(argv0.empty() ? program : argv0);
@@ -115,7 +97,7 @@ Status await_exec(FileHandle& error_read) {
   }
   if (got == 0) return {};  // closed by exec: the program runs
   if (got < sizeof code) return make_error("The child process failed before it could start");
-  return make_error(system_error_text(code), code);
+  return os_error(code);
 }
 
 }  // namespace orlesk::platform::detail

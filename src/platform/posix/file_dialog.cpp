@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/process.hpp"
+#include "platform/program_path.hpp"
 
 namespace orlesk::platform {
 
@@ -18,21 +18,12 @@ bool has_env(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// An executable file of that name in an absolute PATH folder.
 bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty()) {
-      std::string candidate = dir + "/" + program;
-      struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    if (end == std::string::npos) return false;
-    start = end + 1;
+  for (const auto& candidate : program_candidates(program)) {
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
   }
+  return false;
 }
 
 ProcessOptions zenity_command(const OpenDialogOptions& options) {

@@ -8,45 +8,21 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
-FileHandle::FileHandle() noexcept : handle_(-1) {}
-FileHandle::FileHandle(NativeHandle handle) noexcept : handle_(handle < 0 ? -1 : handle) {}
-FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
-bool FileHandle::valid() const noexcept { return handle_ >= 0; }
-
-NativeHandle FileHandle::release() noexcept {
-  int fd = handle_;
-  handle_ = -1;
-  return fd;
-}
-
-void FileHandle::close() noexcept {
-  if (handle_ >= 0) ::close(handle_);  // the descriptor is gone even when close reports EINTR
-  handle_ = -1;
-}
+// The descriptor is gone even when close reports EINTR: it is never closed twice.
+void OsHandleTraits::close(int fd) noexcept { ::close(fd); }
 
 Result<std::size_t> FileHandle::read(std::span<char> buffer) {
   for (;;) {
-    ssize_t n = ::read(handle_, buffer.data(), buffer.size());
+    ssize_t n = ::read(native(), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     // A pseudo-terminal master reports EIO once the last slave descriptor is closed.
     if (errno == EIO) return std::size_t{0};
-    return make_error(system_error_text(errno), errno);
+    return os_error(errno);
   }
 }
 
@@ -88,12 +64,12 @@ class SigpipeGuard {
 Status FileHandle::write_all(std::string_view bytes) {
   SigpipeGuard guard;
   while (!bytes.empty()) {
-    ssize_t n = ::write(handle_, bytes.data(), bytes.size());
+    ssize_t n = ::write(native(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       int code = errno;
       if (code == EPIPE) guard.swallow();
-      return make_error(system_error_text(code), code);
+      return os_error(code);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -103,9 +79,9 @@ Status FileHandle::write_all(std::string_view bytes) {
 Result<Pipe> make_pipe() {
   int fds[2];
 #ifdef __linux__
-  if (::pipe2(fds, O_CLOEXEC) != 0) return make_error(system_error_text(errno), errno);
+  if (::pipe2(fds, O_CLOEXEC) != 0) return os_error(errno);
 #else
-  if (::pipe(fds) != 0) return make_error(system_error_text(errno), errno);
+  if (::pipe(fds) != 0) return os_error(errno);
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 #endif

@@ -3,14 +3,14 @@
 
 #include <system_error>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
 Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   std::error_code ec;
   auto result = std::filesystem::canonical(path, ec);
-  if (ec) return make_error(system_error_text(ec.value()), ec.value());
+  if (ec) return os_error(ec.value());
   return result;
 }
 

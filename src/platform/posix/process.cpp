@@ -8,14 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/posix/child_exec.hpp"
 
 namespace orlesk::platform {
 
 namespace {
-
-Error os_error(int code) { return make_error(system_error_text(code), code); }
 
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -94,26 +92,6 @@ Result<Process> Process::start(const ProcessOptions& options) {
   process.stderr_ = std::move(err->parent);
   return process;
 }
-
-Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      exit_code_(std::exchange(other.exit_code_, std::nullopt)),
-      stdin_(std::move(other.stdin_)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    pid_ = std::exchange(other.pid_, -1);
-    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-    stdin_ = std::move(other.stdin_);
-    stdout_ = std::move(other.stdout_);
-    stderr_ = std::move(other.stderr_);
-  }
-  return *this;
-}
-
-Process::~Process() = default;
 
 Result<std::optional<int>> Process::try_wait() {
   if (exit_code_) return exit_code_;

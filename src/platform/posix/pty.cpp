@@ -15,35 +15,21 @@
 #include <pty.h>
 #endif
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/paths.hpp"
 #include "platform/posix/child_exec.hpp"
 
 namespace orlesk::platform {
-
-namespace {
-
-Error os_error(int code) { return make_error(system_error_text(code), code); }
-
-}  // namespace
 
 PtyCommand session_shell_command(const std::string& folder) {
   const char* shell = std::getenv("SHELL");
   PtyCommand command;
   command.program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
   command.args = {"-i"};
-  command.cwd = folder;
+  command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
   return command;
 }
-
-PtyChild::PtyChild(PtyChild&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
-
-PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
-  pid_ = std::exchange(other.pid_, -1);
-  return *this;
-}
-
-PtyChild::~PtyChild() = default;
 
 Result<int> PtyChild::wait() {
   if (pid_ < 0) return make_error("No process was started");
@@ -58,13 +44,15 @@ Result<int> PtyChild::wait() {
   return -1;
 }
 
-Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
+Result<Pty> Pty::open(TerminalSize size) {
   int master = -1;
   int slave = -1;
-  struct winsize size {};
-  size.ws_row = rows;
-  size.ws_col = cols;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return os_error(errno);
+  struct winsize cells {};
+  cells.ws_row = size.rows;
+  cells.ws_col = size.cols;
+  if (::openpty(&master, &slave, nullptr, nullptr, &cells) != 0) {
+    return os_error(errno, "Could not open a pseudo terminal");
+  }
   Pty pty;
   pty.master_ = FileHandle(master);
   pty.slave_ = FileHandle(slave);
@@ -72,20 +60,6 @@ Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   return pty;
 }
-
-Pty::Pty(Pty&& other) noexcept
-    : master_(std::move(other.master_)),
-      slave_(std::move(other.slave_)),
-      writer_taken_(std::exchange(other.writer_taken_, false)) {}
-
-Pty& Pty::operator=(Pty&& other) noexcept {
-  master_ = std::move(other.master_);
-  slave_ = std::move(other.slave_);
-  writer_taken_ = std::exchange(other.writer_taken_, false);
-  return *this;
-}
-
-Pty::~Pty() = default;
 
 Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   if (!slave_) return make_error("The terminal's child side is already in use");
@@ -128,23 +102,25 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
 
 Result<FileHandle> Pty::clone_reader() {
   int fd = ::fcntl(master_.native(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return os_error(errno);
+  if (fd < 0) return os_error(errno, "Could not read from the terminal");
   return FileHandle(fd);
 }
 
 Result<FileHandle> Pty::take_writer() {
   if (writer_taken_) return make_error("The terminal's writer was already taken");
   int fd = ::fcntl(master_.native(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return os_error(errno);
+  if (fd < 0) return os_error(errno, "Could not write to the terminal");
   writer_taken_ = true;
   return FileHandle(fd);
 }
 
-Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
-  struct winsize size {};
-  size.ws_row = rows;
-  size.ws_col = cols;
-  if (::ioctl(master_.native(), TIOCSWINSZ, &size) != 0) return os_error(errno);
+Status Pty::resize(TerminalSize size) {
+  struct winsize cells {};
+  cells.ws_row = size.rows;
+  cells.ws_col = size.cols;
+  if (::ioctl(master_.native(), TIOCSWINSZ, &cells) != 0) {
+    return os_error(errno, "Could not resize the terminal");
+  }
   return {};
 }
 

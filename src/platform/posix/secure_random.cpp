@@ -7,7 +7,7 @@
 #include <sys/random.h>
 #endif
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
@@ -18,12 +18,12 @@ Status fill_secure_random(std::span<std::byte> out) {
     ssize_t n = ::getrandom(out.data() + done, out.size() - done, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return make_error(system_error_text(errno), errno);
+      return os_error(errno, "Could not read random bytes");
     }
     done += static_cast<std::size_t>(n);
 #else
     std::size_t chunk = std::min<std::size_t>(256, out.size() - done);
-    if (::getentropy(out.data() + done, chunk) != 0) return make_error(system_error_text(errno), errno);
+    if (::getentropy(out.data() + done, chunk) != 0) return os_error(errno, "Could not read random bytes");
     done += chunk;
 #endif
   }

@@ -2,13 +2,15 @@
 // command line handed over exactly as written.
 #include "platform/editor_launch.hpp"
 
+#include "platform/paths.hpp"
+
 namespace orlesk::platform {
 
 ProcessOptions editor_process_options(std::string_view command, std::string_view folder) {
   ProcessOptions options;
   options.program = "cmd";
   options.raw_command_line = "cmd /C " + std::string(command) + " \"" + std::string(folder) + "\"";
-  options.cwd = std::filesystem::u8path(folder);
+  options.cwd = path_from_utf8(folder);
   options.stdin_mode = Stdio::Null;
   options.stdout_mode = Stdio::Null;
   options.stderr_mode = Stdio::Null;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
@@ -45,7 +45,7 @@ class ComScope {
   HRESULT result_;
 };
 
-Error com_error(HRESULT hr) { return make_error(system_error_text(static_cast<int>(hr)), static_cast<int>(hr)); }
+Error com_error(HRESULT hr) { return os_error(static_cast<int>(hr)); }
 
 }  // namespace
 

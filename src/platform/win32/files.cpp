@@ -1,40 +1,31 @@
 // Windows: atomic replace through a temporary file in the same folder, FlushFileBuffers and
-// MoveFileExW(REPLACE_EXISTING | WRITE_THROUGH); the system's text from FormatMessageW.
+// MoveFileExW(REPLACE_EXISTING | WRITE_THROUGH).
 #include "platform/files.hpp"
 
 #include <windows.h>
 
 #include <random>
 
-#include "platform/win32/wide.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
-std::string system_error_text(int code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "System error " + std::to_string(code);
-  return win32::narrow(text);
-}
-
 namespace {
 
+// The temporary file: deleted again unless committed (moved over the target).
 class TempFile {
  public:
   TempFile() = default;
   ~TempFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_.reset();
     if (!path_.empty() && !committed_) ::DeleteFileW(path_.c_str());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   std::wstring path_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  OsHandle handle_;
   bool committed_ = false;
 };
 
@@ -45,29 +36,28 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   std::wstring target = path.wstring();
   std::random_device random;
   TempFile temp;
-  for (int attempt = 0; attempt < 16 && temp.handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+  for (int attempt = 0; attempt < 16 && !temp.handle_; ++attempt) {
     std::wstring candidate =
         (dir / (L"." + path.filename().wstring() + L".orlesk-" + std::to_wstring(random()))).wstring();
     // CREATE_NEW: never open a file someone else made under that name.
     HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      temp.handle_ = h;
+      temp.handle_.reset(h);
       temp.path_ = candidate;
     } else if (::GetLastError() != ERROR_FILE_EXISTS) {
-      return win32::last_error(::GetLastError());
+      return os_error(::GetLastError());
     }
   }
-  if (temp.handle_ == INVALID_HANDLE_VALUE) return win32::last_error(ERROR_FILE_EXISTS);
+  if (!temp.handle_) return os_error(ERROR_FILE_EXISTS);
 
   while (!bytes.empty()) {
     DWORD put = 0;
     DWORD want = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(temp.handle_, bytes.data(), want, &put, nullptr)) return win32::last_error(::GetLastError());
+    if (!::WriteFile(temp.handle_.get(), bytes.data(), want, &put, nullptr)) return os_error(::GetLastError());
     bytes.remove_prefix(put);
   }
-  if (!::FlushFileBuffers(temp.handle_)) return win32::last_error(::GetLastError());
-  ::CloseHandle(temp.handle_);
-  temp.handle_ = INVALID_HANDLE_VALUE;
+  if (!::FlushFileBuffers(temp.handle_.get())) return os_error(::GetLastError());
+  temp.handle_.reset();
 
   // Keep the old file's read-only/hidden/system bits off the way of the replace but carry its
   // other attributes over, as an in-place save would.
@@ -77,7 +67,7 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     if (keep != 0) ::SetFileAttributesW(temp.path_.c_str(), keep);
   }
   if (!::MoveFileExW(temp.path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return win32::last_error(::GetLastError());
+    return os_error(::GetLastError());
   }
   temp.committed_ = true;
   return {};

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace orlesk::platform {
 
@@ -36,7 +36,7 @@ Status open_url(const std::string& url) {
   // ShellExecuteW reports success with a value greater than 32.
   if (reinterpret_cast<INT_PTR>(result) <= 32) {
     int code = error != 0 ? static_cast<int>(error) : static_cast<int>(reinterpret_cast<INT_PTR>(result));
-    return make_error(system_error_text(code), code);
+    return os_error(code);
   }
   return {};
 }

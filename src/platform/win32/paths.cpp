@@ -4,24 +4,28 @@
 
 #include <windows.h>
 
+#include "platform/file_handle.hpp"
+#include "platform/os_error.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace orlesk::platform {
 
 Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   // FILE_FLAG_BACKUP_SEMANTICS lets CreateFileW open folders too.
-  HANDLE h = ::CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return win32::last_error(::GetLastError());
+  OsHandle file(::CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return os_error(::GetLastError());
   std::wstring buffer(MAX_PATH, L'\0');
-  DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  auto final_path = [&] {
+    return ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       FILE_NAME_NORMALIZED);
+  };
+  DWORD n = final_path();
   if (n >= buffer.size()) {
     buffer.resize(n + 1);
-    n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    n = final_path();
   }
-  DWORD code = ::GetLastError();
-  ::CloseHandle(h);
-  if (n == 0 || n >= buffer.size()) return win32::last_error(code);
+  if (n == 0 || n >= buffer.size()) return os_error(::GetLastError());
   buffer.resize(n);
   return std::filesystem::path(win32::widen(strip_extended_length_prefix(win32::narrow(buffer))));
 }

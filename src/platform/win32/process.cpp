@@ -4,17 +4,14 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/command_line.hpp"
+#include "platform/os_error.hpp"
 #include "platform/win32/spawn_support.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace orlesk::platform {
 
 namespace {
-
-using win32::last_error;
 
 struct StreamEnds {
   FileHandle child;   // inheritable
@@ -38,13 +35,13 @@ Result<StreamEnds> stream_ends(Stdio mode, DWORD std_handle, bool child_reads) {
   if (mode == Stdio::Null) {
     HANDLE nul = ::CreateFileW(L"NUL", child_reads ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (nul == INVALID_HANDLE_VALUE) return last_error(::GetLastError());
+    if (nul == INVALID_HANDLE_VALUE) return os_error(::GetLastError());
     ends.child = FileHandle(nul);
     return ends;
   }
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!::CreatePipe(&read, &write, &inheritable, 0)) return last_error(::GetLastError());
+  if (!::CreatePipe(&read, &write, &inheritable, 0)) return os_error(::GetLastError());
   ends.child = FileHandle(child_reads ? read : write);
   ends.parent = FileHandle(child_reads ? write : read);
   ::SetHandleInformation(ends.parent.native(), HANDLE_FLAG_INHERIT, 0);
@@ -96,72 +93,47 @@ Result<Process> Process::start(const ProcessOptions& options) {
   if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
                         environment.empty() ? nullptr : environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
                         &startup.StartupInfo, &info)) {
-    return last_error(::GetLastError());
+    return os_error(::GetLastError());
   }
-  ::CloseHandle(info.hThread);
+  OsHandle thread(info.hThread);  // not needed: closed at the end of this scope
 
   Process process;
   process.pid_ = static_cast<int>(info.dwProcessId);
-  process.process_handle_ = info.hProcess;
+  process.process_.reset(info.hProcess);
   process.stdin_ = std::move(in->parent);
   process.stdout_ = std::move(out->parent);
   process.stderr_ = std::move(err->parent);
   return process;
 }
 
-Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      process_handle_(std::exchange(other.process_handle_, nullptr)),
-      exit_code_(std::exchange(other.exit_code_, std::nullopt)),
-      stdin_(std::move(other.stdin_)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
-    pid_ = std::exchange(other.pid_, -1);
-    process_handle_ = std::exchange(other.process_handle_, nullptr);
-    exit_code_ = std::exchange(other.exit_code_, std::nullopt);
-    stdin_ = std::move(other.stdin_);
-    stdout_ = std::move(other.stdout_);
-    stderr_ = std::move(other.stderr_);
-  }
-  return *this;
-}
-
-Process::~Process() {
-  if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
-}
-
 Result<std::optional<int>> Process::try_wait() {
   if (exit_code_) return exit_code_;
-  if (process_handle_ == nullptr) return make_error("No process was started");
-  DWORD r = ::WaitForSingleObject(process_handle_, 0);
+  if (!process_) return make_error("No process was started");
+  DWORD r = ::WaitForSingleObject(process_.get(), 0);
   if (r == WAIT_TIMEOUT) return std::optional<int>{};
-  if (r != WAIT_OBJECT_0) return last_error(::GetLastError());
+  if (r != WAIT_OBJECT_0) return os_error(::GetLastError());
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process_handle_, &code)) return last_error(::GetLastError());
+  if (!::GetExitCodeProcess(process_.get(), &code)) return os_error(::GetLastError());
   exit_code_ = static_cast<int>(code);
   return exit_code_;
 }
 
 Result<int> Process::wait() {
   if (exit_code_) return *exit_code_;
-  if (process_handle_ == nullptr) return make_error("No process was started");
-  if (::WaitForSingleObject(process_handle_, INFINITE) != WAIT_OBJECT_0) return last_error(::GetLastError());
+  if (!process_) return make_error("No process was started");
+  if (::WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return os_error(::GetLastError());
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process_handle_, &code)) return last_error(::GetLastError());
+  if (!::GetExitCodeProcess(process_.get(), &code)) return os_error(::GetLastError());
   exit_code_ = static_cast<int>(code);
   return *exit_code_;
 }
 
 Status Process::kill() {
-  if (process_handle_ == nullptr) return make_error("No process was started");
+  if (!process_) return make_error("No process was started");
   if (exit_code_) return {};
-  if (!::TerminateProcess(process_handle_, 1)) {
+  if (!::TerminateProcess(process_.get(), 1)) {
     DWORD code = ::GetLastError();
-    if (code != ERROR_ACCESS_DENIED) return last_error(code);  // denied: it has already ended
+    if (code != ERROR_ACCESS_DENIED) return os_error(code);  // denied: it has already ended
   }
   return {};
 }

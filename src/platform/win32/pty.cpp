@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/command_line.hpp"
+#include "platform/os_error.hpp"
+#include "platform/paths.hpp"
 #include "platform/win32/registry_environment.hpp"
 #include "platform/win32/spawn_support.hpp"
 #include "platform/win32/wide.hpp"
@@ -16,8 +18,6 @@
 namespace orlesk::platform {
 
 namespace {
-
-using win32::last_error;
 
 constexpr const char* kNoConpty =
     "this system does not support conpty.  Windows 10 October 2018 or newer is required";
@@ -49,10 +49,10 @@ const ConptyApi& conpty() {
   return api;
 }
 
-Error hresult_error(HRESULT hr) {
+Error hresult_error(HRESULT hr, std::string_view what) {
   // Most failures are Win32 errors wrapped as HRESULT; FormatMessage knows both forms.
   DWORD code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<DWORD>(hr);
-  return last_error(code);
+  return os_error(static_cast<int>(code), what);
 }
 
 bool standard_handles_are_console() {
@@ -64,10 +64,18 @@ bool standard_handles_are_console() {
   return true;
 }
 
-COORD size_of(std::uint16_t rows, std::uint16_t cols) {
-  // COORD holds SHORTs; larger values are clamped rather than wrapped to negatives.
+struct PseudoConsoleTraits {
+  using type = HPCON;
+  static type empty() noexcept { return nullptr; }
+  static bool valid(type console) noexcept { return console != nullptr; }
+  static void close(type console) noexcept { conpty().close(console); }
+};
+
+COORD size_of(TerminalSize size) {
+  // COORD holds SHORTs (X is the columns); larger values are clamped rather than wrapped to
+  // negatives.
   auto clamp = [](std::uint16_t v) { return static_cast<SHORT>(v > 0x7fff ? 0x7fff : v); };
-  return COORD{clamp(cols), clamp(rows)};
+  return COORD{clamp(size.cols), clamp(size.rows)};
 }
 
 }  // namespace
@@ -75,25 +83,21 @@ COORD size_of(std::uint16_t rows, std::uint16_t cols) {
 // Closed exactly once, by whichever comes first: the end of the spawned process or the Pty.
 struct Pty::Console {
   explicit Console(HPCON h) : handle(h) {}
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  ~Console() { close(); }
 
   void close() noexcept {
     std::lock_guard lock(mutex);
-    if (handle != nullptr) conpty().close(handle);
-    handle = nullptr;
+    handle.reset();
   }
   Status resize(COORD size) {
     std::lock_guard lock(mutex);
-    if (handle == nullptr) return {};  // its process has ended: nothing left to resize
-    HRESULT hr = conpty().resize(handle, size);
-    if (FAILED(hr)) return hresult_error(hr);
+    if (!handle) return {};  // its process has ended: nothing left to resize
+    HRESULT hr = conpty().resize(handle.get(), size);
+    if (FAILED(hr)) return hresult_error(hr, "Could not resize the terminal");
     return {};
   }
 
   std::mutex mutex;
-  HPCON handle;
+  UniqueHandle<PseudoConsoleTraits> handle;
 };
 
 PtyCommand session_shell_command(const std::string& folder) {
@@ -101,75 +105,43 @@ PtyCommand session_shell_command(const std::string& folder) {
   command.program = "cmd.exe";
   command.args = {"/K", "cd /d " + folder};
   command.raw_command_line = cmd_enter_folder_command_line(folder);
-  command.cwd = std::filesystem::path(win32::widen(folder));
+  command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
   return command;
 }
 
-PtyChild::PtyChild(PtyChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), process_handle_(std::exchange(other.process_handle_, nullptr)) {}
-
-PtyChild& PtyChild::operator=(PtyChild&& other) noexcept {
-  if (this != &other) {
-    if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
-    pid_ = std::exchange(other.pid_, -1);
-    process_handle_ = std::exchange(other.process_handle_, nullptr);
-  }
-  return *this;
-}
-
-PtyChild::~PtyChild() {
-  if (process_handle_ != nullptr) ::CloseHandle(process_handle_);
-}
-
 Result<int> PtyChild::wait() {
-  if (process_handle_ == nullptr) return make_error("No process was started");
-  if (::WaitForSingleObject(process_handle_, INFINITE) != WAIT_OBJECT_0) return last_error(::GetLastError());
+  if (!process_) return make_error("No process was started");
+  if (::WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return os_error(::GetLastError());
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process_handle_, &code)) return last_error(::GetLastError());
+  if (!::GetExitCodeProcess(process_.get(), &code)) return os_error(::GetLastError());
   return static_cast<int>(code);
 }
 
-Result<Pty> Pty::open(std::uint16_t rows, std::uint16_t cols) {
+Result<Pty> Pty::open(TerminalSize size) {
   const ConptyApi& api = conpty();
   if (!api.available()) return make_error(kNoConpty);
   HANDLE in_read = nullptr;
   HANDLE in_write = nullptr;
   HANDLE out_read = nullptr;
   HANDLE out_write = nullptr;
-  if (!::CreatePipe(&in_read, &in_write, nullptr, 0)) return last_error(::GetLastError());
+  if (!::CreatePipe(&in_read, &in_write, nullptr, 0)) {
+    return os_error(::GetLastError(), "Could not open a pseudo terminal");
+  }
   Pty pty;
   pty.input_read_ = FileHandle(in_read);
   pty.input_write_ = FileHandle(in_write);
-  if (!::CreatePipe(&out_read, &out_write, nullptr, 0)) return last_error(::GetLastError());
+  if (!::CreatePipe(&out_read, &out_write, nullptr, 0)) {
+    return os_error(::GetLastError(), "Could not open a pseudo terminal");
+  }
   pty.output_read_ = FileHandle(out_read);
   pty.output_write_ = FileHandle(out_write);
   HPCON console = nullptr;
-  HRESULT hr = api.create(size_of(rows, cols), in_read, out_write, 0, &console);
-  if (FAILED(hr)) return hresult_error(hr);
+  HRESULT hr = api.create(size_of(size), in_read, out_write, 0, &console);
+  if (FAILED(hr)) return hresult_error(hr, "Could not open a pseudo terminal");
   pty.console_ = std::make_shared<Console>(console);
   return pty;
 }
-
-Pty::Pty(Pty&& other) noexcept
-    : console_(std::move(other.console_)),
-      input_write_(std::move(other.input_write_)),
-      output_read_(std::move(other.output_read_)),
-      input_read_(std::move(other.input_read_)),
-      output_write_(std::move(other.output_write_)) {}
-
-Pty& Pty::operator=(Pty&& other) noexcept {
-  if (this != &other) {
-    console_ = std::move(other.console_);
-    input_write_ = std::move(other.input_write_);
-    output_read_ = std::move(other.output_read_);
-    input_read_ = std::move(other.input_read_);
-    output_write_ = std::move(other.output_write_);
-  }
-  return *this;
-}
-
-Pty::~Pty() = default;
 
 Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   auto program = win32::find_program(command.program);
@@ -181,7 +153,7 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   auto attributes = win32::AttributeList::create(1);
   if (!attributes) return std::move(attributes).error();
   if (!console_) return make_error("The pseudo console is closed");
-  HPCON console = console_->handle;
+  HPCON console = console_->handle.get();
   if (auto s = attributes->update(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof(HPCON)); !s) {
     return std::move(s).error();
   }
@@ -204,9 +176,9 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(),
                         cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info)) {
-    return last_error(::GetLastError());
+    return os_error(::GetLastError());
   }
-  ::CloseHandle(info.hThread);
+  OsHandle thread(info.hThread);  // not needed: closed at the end of this scope
   // The console holds its own copies of its pipe ends; ours would keep the output pipe open
   // after the console is gone.
   input_read_.close();
@@ -219,19 +191,19 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   if (::DuplicateHandle(::GetCurrentProcess(), info.hProcess, ::GetCurrentProcess(), &watched, SYNCHRONIZE, FALSE,
                         0)) {
     try {
-      std::thread([watched, weak = std::weak_ptr<Console>(console_)] {
-        ::WaitForSingleObject(watched, INFINITE);
-        ::CloseHandle(watched);
+      std::thread([watched = OsHandle(watched), weak = std::weak_ptr<Console>(console_)] {
+        ::WaitForSingleObject(watched.get(), INFINITE);
         if (auto console = weak.lock()) console->close();
       }).detach();
     } catch (...) {
-      ::CloseHandle(watched);  // no watcher: the output then ends only when the session is dropped
+      // No watcher (its handle is closed with the lambda): the output then ends only when the
+      // session is dropped.
     }
   }
 
   PtyChild child;
   child.pid_ = static_cast<int>(info.dwProcessId);
-  child.process_handle_ = info.hProcess;
+  child.process_.reset(info.hProcess);
   return child;
 }
 
@@ -239,7 +211,7 @@ Result<FileHandle> Pty::clone_reader() {
   HANDLE copy = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), output_read_.native(), ::GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-    return last_error(::GetLastError());
+    return os_error(::GetLastError(), "Could not read from the terminal");
   }
   return FileHandle(copy);
 }
@@ -249,9 +221,9 @@ Result<FileHandle> Pty::take_writer() {
   return std::move(input_write_);
 }
 
-Status Pty::resize(std::uint16_t rows, std::uint16_t cols) {
+Status Pty::resize(TerminalSize size) {
   if (!console_) return make_error("The pseudo console is closed");
-  return console_->resize(size_of(rows, cols));
+  return console_->resize(size_of(size));
 }
 
 }  // namespace orlesk::platform

@@ -6,9 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_handle.hpp"
+
 namespace orlesk::platform::win32 {
 
 namespace {
+
+struct RegistryKeyTraits {
+  using type = HKEY;
+  static type empty() noexcept { return nullptr; }
+  static bool valid(type key) noexcept { return key != nullptr; }
+  static void close(type key) noexcept { ::RegCloseKey(key); }
+};
 
 struct Value {
   std::wstring name;
@@ -18,12 +27,13 @@ struct Value {
 
 std::vector<Value> read_key(HKEY root, const wchar_t* path) {
   std::vector<Value> values;
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExW(root, path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return values;
+  UniqueHandle<RegistryKeyTraits> key(raw);
   DWORD count = 0;
   DWORD max_name = 0;
   DWORD max_data = 0;
-  if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &max_name, &max_data,
+  if (::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &max_name, &max_data,
                          nullptr, nullptr) == ERROR_SUCCESS) {
     std::wstring name(max_name + 1, L'\0');
     std::vector<BYTE> data(max_data + sizeof(wchar_t));
@@ -31,7 +41,8 @@ std::vector<Value> read_key(HKEY root, const wchar_t* path) {
       DWORD name_len = static_cast<DWORD>(name.size());
       DWORD data_len = static_cast<DWORD>(data.size());
       DWORD type = 0;
-      if (::RegEnumValueW(key, i, name.data(), &name_len, nullptr, &type, data.data(), &data_len) != ERROR_SUCCESS) {
+      if (::RegEnumValueW(key.get(), i, name.data(), &name_len, nullptr, &type, data.data(), &data_len) !=
+          ERROR_SUCCESS) {
         continue;
       }
       if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
@@ -40,7 +51,6 @@ std::vector<Value> read_key(HKEY root, const wchar_t* path) {
       values.push_back({std::wstring(name.data(), name_len), std::move(text), type == REG_EXPAND_SZ});
     }
   }
-  ::RegCloseKey(key);
   return values;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/os_error.hpp"
+#include "platform/program_path.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace orlesk::platform::win32 {
@@ -70,35 +72,10 @@ std::wstring environment_block(EnvironmentList list) {
 }
 
 Result<std::wstring> find_program(std::string_view program) {
-  std::wstring name = widen(program);
-  if (name.find_first_of(L"\\/") != std::wstring::npos) return name;
-
-  std::vector<std::wstring> names;
-  std::size_t dot = name.rfind(L'.');
-  if (dot != std::wstring::npos && dot > 0) names.push_back(name);
-  names.push_back(name + L".exe");
-  names.push_back(name + L".com");
-
-  DWORD size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  std::wstring path(size, L'\0');
-  if (size > 0) path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), size));
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(L';', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring dir = path.substr(start, end - start);
-    if (dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') dir = dir.substr(1, dir.size() - 2);
-    if (!dir.empty()) {
-      if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-      for (const auto& candidate : names) {
-        std::wstring full = dir + candidate;
-        DWORD attributes = ::GetFileAttributesW(full.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return full;
-      }
-    }
-    start = end + 1;
-  }
-  return last_error(ERROR_FILE_NOT_FOUND);
+  if (program.find_first_of("\\/") != std::string_view::npos) return widen(program);
+  auto candidates = program_candidates(program);
+  if (candidates.empty()) return os_error(ERROR_FILE_NOT_FOUND);
+  return candidates.front().wstring();
 }
 
 Result<AttributeList> AttributeList::create(DWORD count) {
@@ -109,7 +86,7 @@ Result<AttributeList> AttributeList::create(DWORD count) {
   if (!::InitializeProcThreadAttributeList(list.get(), count, 0, &size)) {
     DWORD code = ::GetLastError();
     list.storage_.reset();
-    return last_error(code);
+    return os_error(code);
   }
   return list;
 }
@@ -120,7 +97,7 @@ AttributeList::~AttributeList() {
 
 Status AttributeList::update(DWORD_PTR attribute, void* value, SIZE_T size) {
   if (!::UpdateProcThreadAttribute(get(), 0, attribute, value, size, nullptr, nullptr)) {
-    return last_error(::GetLastError());
+    return os_error(::GetLastError());
   }
   return {};
 }

@@ -1,5 +1,5 @@
 // Windows: what starting a child needs beyond CreateProcessW itself: finding the program on
-// PATH and writing an environment block.
+// PATH, writing an environment block, the attribute list.
 #pragma once
 
 #include <windows.h>
@@ -26,8 +26,8 @@ void set_variables(EnvironmentList& list, const std::vector<std::pair<std::strin
 // ended by a NUL, the whole ended by one more.
 std::wstring environment_block(EnvironmentList list);
 
-// The full path of `program`: as given when it holds a path separator, else the first match on
-// PATH (trying the name itself when it has an extension, then with .exe and .com).
+// The full path of `program`: as given when it holds a path separator, else the first of its
+// program_candidates (only absolute PATH folders are searched).
 Result<std::wstring> find_program(std::string_view program);
 
 // Owner of a PROC_THREAD_ATTRIBUTE_LIST for STARTUPINFOEXW. Values handed to update() must

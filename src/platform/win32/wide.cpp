@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include "platform/files.hpp"
-
 namespace orlesk::platform::win32 {
 
 std::wstring widen(std::string_view utf8) {
@@ -22,10 +20,6 @@ std::string narrow(std::wstring_view utf16) {
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
   return out;
-}
-
-Error last_error(unsigned long code) {
-  return make_error(system_error_text(static_cast<int>(code)), static_cast<int>(code));
 }
 
 }  // namespace orlesk::platform::win32

@@ -21,7 +21,7 @@ const char* const kCommandNames[] = {
 class DispatcherTest : public ::testing::Test {
  protected:
   app::AppState state;
-  app::NullAppHandle handle;
+  host::NullAppHandle handle;
   Dispatcher dispatcher{state, handle, 4};
 };
 
@@ -98,21 +98,6 @@ TEST_F(DispatcherTest, AnswersEveryCallExactlyOnceUnderConcurrency) {
   }
   for (int i = 0; i < 500 && answers < kCalls; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(answers.load(), kCalls);
-}
-
-TEST(CommandLineTest, CallPrintsResultOrErrorWithStatus) {
-  auto ok = testing::orlesk_call("list_ports", Json::object());
-  EXPECT_EQ(ok.status, 0);
-  EXPECT_EQ(ok.out, "[]\n");
-
-  auto bad = testing::orlesk_call("resize_pty", Json::parse(R"({"projectId":"x","cols":70000,"rows":1})"));
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out, "");
-  EXPECT_NE(bad.err.find("cols"), std::string::npos);
-
-  auto unknown = testing::orlesk_call("Scan_folder", Json::object());
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_NE(unknown.err.find("not found"), std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // every absolute ASCII entry must give the expected href, or fail where failure is expected.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,12 +18,9 @@ bool is_ascii(const std::string& s) {
   return true;
 }
 
-// The data lives beside the source tree: <source>/../shared/testdata/urltestdata.json.
+// The data is kept beside this test: data/urltestdata.json (the path is set by CMake).
 Json load_conformance_data() {
-  const char* source = std::getenv("ORLESK_SOURCE_DIR");
-  std::filesystem::path file = std::filesystem::path(source ? source : ".") / ".." / "shared" / "testdata" /
-                               "urltestdata.json";
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(ORLESK_URL_TEST_DATA, std::ios::binary);
   if (!in) return Json();
   std::stringstream text;
   text << in.rdbuf();
@@ -72,7 +67,7 @@ bool check_entry(const Json& entry, const Url* base) {
 }
 
 TEST_F(UrlConformance, AbsoluteAsciiEntries) {
-  ASSERT_TRUE(data_->is_array()) << "urltestdata.json not found beside the source tree (ORLESK_SOURCE_DIR/../shared/testdata)";
+  ASSERT_TRUE(data_->is_array()) << "cannot read " ORLESK_URL_TEST_DATA;
   Tally tally;
   for (const auto& entry : *data_) {
     if (!entry.is_object() || !entry["base"].is_null()) continue;

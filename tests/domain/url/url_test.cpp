@@ -1,6 +1,10 @@
 // Host forms and serialisation rules the local-address checks depend on, plus what the
-// conformance data does not reach: invalid UTF-8 input and Punycode round trips.
+// conformance data does not reach: invalid UTF-8 input, Punycode round trips, scheme_of.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "domain/common/utf8.hpp"
 #include "domain/url/detail/idna.hpp"
@@ -96,6 +100,17 @@ TEST(Punycode, RoundTripsAndRejectsGarbage) {
   EXPECT_EQ(detail::punycode_encode(U"b\u00fccher"), "bcher-kva");
   EXPECT_FALSE(detail::punycode_decode("99999999999").has_value());
   EXPECT_FALSE(detail::punycode_decode("a!").has_value());
+}
+
+TEST(UrlTest, ReadsTheSchemeAsTheParserDoes) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"HTTPS://example.com", "https"}, {"  java\tscript:x", "javascript"},  // tabs go, as in parse()
+      {"a+b-c.d:x", "a+b-c.d"},          {"mailto:", "mailto"},
+      {"1http://x", std::nullopt},       {"-x:y", std::nullopt},
+      {"/relative:x", std::nullopt},     {"no-colon", std::nullopt},
+      {"http//x", std::nullopt},         {"", std::nullopt},
+  };
+  for (const auto& [input, scheme] : cases) EXPECT_EQ(scheme_of(input), scheme) << input;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/discovery/gradle_modules.hpp"
 #include "testing/fixtures.hpp"
 
@@ -143,7 +144,7 @@ TEST(FolderScan, ANameThatIsNotUtf8IsSkippedUnderItsReplacedName) {
   ASSERT_TRUE(report);
   EXPECT_EQ(names(report->projects), (Names{"good"}));
   EXPECT_EQ(names(report->skipped), (Names{"bad\xEF\xBF\xBD"}));
-  EXPECT_NO_THROW(Json(report.value()).dump());
+  EXPECT_NO_THROW(commands::to_json(report.value()).dump());
 }
 
 TEST(FolderScan, GradleRootGivesItsModulesOnly) {

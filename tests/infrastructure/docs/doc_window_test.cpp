@@ -19,15 +19,15 @@ TEST(DocWindowLabel, PrefixesByKindAndReplacesOtherCharacters) {
 }
 
 // The desktop and server hosts open real windows; here only the requests are recorded.
-class RecordingHandle final : public app::AppHandle {
+class RecordingHandle final : public host::AppHandle {
  public:
   void emit(std::string_view, const Json&) noexcept override {}
-  Status open_window(const app::WindowRequest& request) override {
+  Status open_window(const host::WindowRequest& request) override {
     requests.push_back(request);
     if (fail) return make_error("window refused");
     return {};
   }
-  std::vector<app::WindowRequest> requests;
+  std::vector<host::WindowRequest> requests;
   bool fail = false;
 };
 
@@ -56,13 +56,6 @@ TEST(OpenDocWindow, RefusedUrlsOpenNothingAndHostErrorsPassThrough) {
   auto status = open_doc_window(handle, {"web", "t", "http://localhost:1/", "storybook"});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message, "window refused");
-}
-
-TEST(OpenDocWindowCommand, RefusesTheIpv6LoopbackFromTheCommandLine) {
-  auto call = testing::orlesk_call(
-      "open_doc_window", {{"projectId", "web"}, {"title", "t"}, {"url", "http://[::1]:6006/"}, {"kind", "storybook"}});
-  EXPECT_EQ(call.status, 1);
-  EXPECT_NE(call.err.find("Only a local http URL can be opened"), std::string::npos) << call.err;
 }
 
 }  // namespace

@@ -107,13 +107,5 @@ TEST(ReadProjectDoc, CutsLongDocumentsAndRepairsTheCutCharacter) {
   EXPECT_EQ(text->substr(kDocumentByteLimit - 1), "\xEF\xBF\xBD");
 }
 
-TEST(ReadProjectDocCommand, AnswersTheTextThroughTheCommandLine) {
-  TempDir dir;
-  write_file(dir / "README.md", "# Title\n\xff");
-  auto call = testing::orlesk_call("read_project_doc", {{"path", dir.str()}, {"kind", "readme"}});
-  ASSERT_EQ(call.status, 0) << call.err;
-  EXPECT_EQ(call.json(), "# Title\n\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace orlesk::docs

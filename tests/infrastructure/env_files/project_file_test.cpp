@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "infrastructure/env_files/env_commands.hpp"
+#include "infrastructure/env_files/project_env.hpp"
 #include "infrastructure/env_files/project_file.hpp"
 #include "testing/fixtures.hpp"
 
@@ -65,7 +65,7 @@ TEST_F(ProjectFileTest, FileLinkLeadingOutIsRefused) {
   EXPECT_EQ(written.error().message, "File is outside the project");
   EXPECT_EQ(read_file(outside / "secret.env"), "TOKEN=x\n");
 
-  auto listed = list_project_env(project, "Node");
+  auto listed = list_project_env(project, ProjectType::kNode);
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error().message, "File is outside the project");
 }
@@ -91,7 +91,7 @@ TEST_F(ProjectFileTest, AncestorFolderLinkLeadingOutIsRefused) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().message, "File is outside the project");
 
-  EnvEdit edit{project, "Angular", rel, "apiUrl", "x"};
+  EnvEdit edit{project, ProjectType::kAngular, rel, "apiUrl", "x"};
   auto saved = save_project_env(edit);
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().message, "File is outside the project");
@@ -158,7 +158,7 @@ TEST_F(ProjectFileTest, FailedWriteLeavesTheOriginalByteForByte) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{16, 16};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto saved = save_project_env({project, "Node", ".env", "LONG_VALUE", std::string(200, 'x')});
+    auto saved = save_project_env({project, ProjectType::kNode, ".env", "LONG_VALUE", std::string(200, 'x')});
     std::string message = saved.ok() ? "saved" : saved.error().message;
     (void)!::write(pipe_fds[1], message.data(), message.size());
     ::_exit(0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 #include "infrastructure/git/repository.hpp"
@@ -26,7 +27,7 @@ TEST(BranchListing, FolderOutsideAnyRepositoryOrBareGivesTheEmptyListing) {
   expect_empty(list_git_branches(tmp.str()));
   sh_ok("git init -q --bare bare.git", tmp.path());
   expect_empty(list_git_branches((tmp / "bare.git").string()));
-  EXPECT_EQ(Json(list_git_branches(tmp.str())).dump(), R"({"local":[],"remote":[],"current":null,"root":null})");
+  EXPECT_EQ(commands::to_json(list_git_branches(tmp.str())).dump(), R"({"local":[],"remote":[],"current":null,"root":null})");
 }
 
 TEST(BranchListing, FreshRepositoryHasRootButNoBranches) {

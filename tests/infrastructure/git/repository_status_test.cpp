@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "infrastructure/git/detail/dirty_test.hpp"
+#include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/repository_status.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "adapters/commands/results.hpp"
 #include "infrastructure/ports/probe_port.hpp"
 
 namespace orlesk::ports {
@@ -47,8 +48,8 @@ std::uint16_t free_range(int count) {
 
 PortRecord record(std::string id, std::uint16_t port) {
   PortRecord r;
-  r.project_id = std::move(id);
-  r.project_name = "name-" + r.project_id;
+  r.session_id = std::move(id);
+  r.project_name = "name-" + r.session_id;
   r.port = port;
   r.preferred = port;
   return r;
@@ -130,14 +131,14 @@ TEST(PortBookTest, ListsCopiesSortedByPortWithAFreshProbe) {
   }
   auto listed = book.list();
   ASSERT_EQ(listed.size(), 3u);
-  EXPECT_EQ(listed[0].project_id, "a");
-  EXPECT_EQ(listed[1].project_id, "b");
-  EXPECT_EQ(listed[2].project_id, "c");
+  EXPECT_EQ(listed[0].session_id, "a");
+  EXPECT_EQ(listed[1].session_id, "b");
+  EXPECT_EQ(listed[2].session_id, "c");
   EXPECT_FALSE(listed[0].listening);
   EXPECT_TRUE(listed[1].listening);
   EXPECT_FALSE(listed[2].listening);
 
-  Json json = listed[1];
+  Json json = commands::to_json(listed[1]);
   EXPECT_EQ(json.dump(), "{\"project_id\":\"b\",\"project_name\":\"name-b\",\"port\":" + std::to_string(base + 1) +
                              ",\"preferred\":" + std::to_string(base + 1) +
                              ",\"moved\":false,\"listening\":true,\"command\":\"\"}");

@@ -29,14 +29,14 @@ struct Event {
 };
 
 // Records every event; tests wait for the one they expect.
-class CapturingHandle final : public app::AppHandle {
+class CapturingHandle final : public host::AppHandle {
  public:
   void emit(std::string_view event, const Json& payload) noexcept override {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(event), payload});
     changed_.notify_all();
   }
-  Status open_window(const app::WindowRequest&) override { return make_error("no windows here"); }
+  Status open_window(const host::WindowRequest&) override { return make_error("no windows here"); }
 
   // Waits (up to `limit`) until `done` holds for the events so far.
   bool wait_for(const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds limit = 10s) {
@@ -84,7 +84,7 @@ class SessionsTest : public ::testing::Test {
   }
 
   StartRequest request(const std::string& id, const std::string& command, std::uint16_t preferred) {
-    return {.project_id = id, .project_name = "Web " + id, .project_type = "Node", .command = command,
+    return {.session_id = id, .project_name = "Web " + id, .type = ProjectType::kNode, .command = command,
             .path = dir.str(), .preferred = preferred};
   }
 
@@ -131,10 +131,10 @@ TEST_F(SessionsTest, SecondOpenKeepsTheFirstShellAndFolder) {
 
 TEST_F(SessionsTest, ResizeReachesTheShell) {
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
-  ASSERT_TRUE(resize_session(state.pty_state, "web", 100, 40));
+  ASSERT_TRUE(resize_session(state.pty_state, "web", {.rows = 40, .cols = 100}));
   ASSERT_TRUE(write_session(state.pty_state, "web", "stty size\r"));
   EXPECT_TRUE(handle.wait_for_output("web", "40 100")) << handle.output("web");
-  EXPECT_TRUE(resize_session(state.pty_state, "web", 0, 0));  // passed on unchanged
+  EXPECT_TRUE(resize_session(state.pty_state, "web", {.rows = 0, .cols = 0}));  // passed on unchanged
 }
 
 TEST_F(SessionsTest, FinishedMarkEndsTheRunWithItsExitCode) {
@@ -223,7 +223,7 @@ TEST_F(SessionsTest, FailedStartLeavesNoRecordAndNoRun) {
   EXPECT_EQ(record.error().message, std::strerror(ENOENT));
   auto listed = state.ports.list();
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].project_id, "other");
+  EXPECT_EQ(listed[0].session_id, "other");
   EXPECT_EQ(state.running.started("web"), std::nullopt);
   EXPECT_FALSE(state.pty_state.contains("web"));
 }
@@ -259,13 +259,13 @@ TEST_F(SessionsTest, UnknownSessionsSucceedWithoutEffect) {
   {
     auto booking = state.ports.book();
     ports::PortRecord r;
-    r.project_id = "ghost";
+    r.session_id = "ghost";
     r.port = 1;
     booking.insert(r);
   }
   state.running.register_run("ghost");
   EXPECT_TRUE(write_session(state.pty_state, "ghost", "x"));
-  EXPECT_TRUE(resize_session(state.pty_state, "ghost", 80, 24));
+  EXPECT_TRUE(resize_session(state.pty_state, "ghost", {.rows = 24, .cols = 80}));
   EXPECT_TRUE(stop_project(state.pty_state, state.ports, state.running, "ghost"));
   EXPECT_TRUE(state.ports.list().empty());
   EXPECT_EQ(state.running.started("ghost"), std::nullopt);
@@ -273,8 +273,8 @@ TEST_F(SessionsTest, UnknownSessionsSucceedWithoutEffect) {
 
 TEST(PtyStateTest, AnOldReaderNeverRemovesANewerEntry) {
   PtyState pty;
-  auto a = platform::Pty::open(24, 80);
-  auto b = platform::Pty::open(24, 80);
+  auto a = platform::Pty::open({.rows = 24, .cols = 80});
+  auto b = platform::Pty::open({.rows = 24, .cols = 80});
   ASSERT_TRUE(a && b);
   auto first = pty.insert("web", platform::FileHandle(), std::move(*a));
   auto second = pty.insert("web", platform::FileHandle(), std::move(*b));

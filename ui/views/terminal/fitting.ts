@@ -3,7 +3,7 @@
 import type { ITerminalAddon, Terminal } from '@xterm/xterm';
 import { FitAddon } from '@xterm/addon-fit';
 
-export class FitPiece implements ITerminalAddon {
+export class FittingAddon implements ITerminalAddon {
   #fit = new FitAddon();
   #terminal: Terminal | null = null;
   #resized: (cols: number, rows: number) => void;

@@ -9,7 +9,7 @@ const DECORATIONS = {
   activeMatchColorOverviewRuler: '#ffd866',
 };
 
-export class SearchPiece implements ITerminalAddon {
+export class SearchingAddon implements ITerminalAddon {
   #search = new SearchAddon();
 
   activate(terminal: Terminal): void {

@@ -1,24 +1,21 @@
 // A small tag scanner: enough HTML to find start tags and their attributes, not a parser.
 #include "hosts/serve/detail/html_page.hpp"
 
-#include <cctype>
 #include <optional>
+
+#include "domain/common/ascii.hpp"
 
 namespace orlesk::serve::detail {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 bool starts_with_ci(std::string_view text, std::size_t at, std::string_view word) {
   if (at + word.size() > text.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lower(text[at + i]) != word[i]) return false;
+    if (ascii::to_lower(text[at + i]) != word[i]) return false;
   }
   return true;
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 struct StartTag {
   std::size_t begin = 0;        // the '<'
@@ -32,7 +29,7 @@ std::optional<StartTag> find_start_tag(std::string_view html, std::string_view n
   for (std::size_t at = html.find('<', from); at != std::string_view::npos; at = html.find('<', at + 1)) {
     if (!starts_with_ci(html, at + 1, name)) continue;
     std::size_t after = at + 1 + name.size();
-    if (after < html.size() && !is_space(html[after]) && html[after] != '>' && html[after] != '/') continue;
+    if (after < html.size() && !ascii::is_html_space(html[after]) && html[after] != '>' && html[after] != '/') continue;
     char quote = 0;
     for (std::size_t i = after; i < html.size(); ++i) {
       char c = html[i];
@@ -52,22 +49,24 @@ std::optional<StartTag> find_start_tag(std::string_view html, std::string_view n
 bool has_attribute(std::string_view attributes, std::string_view wanted) {
   std::size_t i = 0;
   while (i < attributes.size()) {
-    while (i < attributes.size() && (is_space(attributes[i]) || attributes[i] == '/')) ++i;
+    while (i < attributes.size() && (ascii::is_html_space(attributes[i]) || attributes[i] == '/')) ++i;
     std::size_t name_start = i;
-    while (i < attributes.size() && !is_space(attributes[i]) && attributes[i] != '=' && attributes[i] != '/') ++i;
+    while (i < attributes.size() && !ascii::is_html_space(attributes[i]) && attributes[i] != '=' && attributes[i] != '/') {
+      ++i;
+    }
     std::string name;
-    for (std::size_t k = name_start; k < i; ++k) name += lower(attributes[k]);
+    for (std::size_t k = name_start; k < i; ++k) name += ascii::to_lower(attributes[k]);
     if (!name.empty() && name == wanted) return true;
-    while (i < attributes.size() && is_space(attributes[i])) ++i;
+    while (i < attributes.size() && ascii::is_html_space(attributes[i])) ++i;
     if (i < attributes.size() && attributes[i] == '=') {
       ++i;
-      while (i < attributes.size() && is_space(attributes[i])) ++i;
+      while (i < attributes.size() && ascii::is_html_space(attributes[i])) ++i;
       if (i < attributes.size() && (attributes[i] == '"' || attributes[i] == '\'')) {
         char quote = attributes[i++];
         while (i < attributes.size() && attributes[i] != quote) ++i;
         ++i;
       } else {
-        while (i < attributes.size() && !is_space(attributes[i])) ++i;
+        while (i < attributes.size() && !ascii::is_html_space(attributes[i])) ++i;
       }
     }
     if (i == name_start) ++i;  // never stall on a stray character

@@ -1,0 +1,33 @@
+// The dirty check: which status entries count as changes, and whether one lies at or below a
+// project's folder.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <git2.h>
+
+namespace orlesk::git::detail {
+
+// Builds the whole repository's status list (index and working tree, untracked files listed,
+// untracked folders not recursed into, ignored files left out, no rename detection) and calls
+// `visit` with the path of each counting entry, in index order, until it returns true.
+// Returns false when the list cannot be built (for example in a bare repository).
+bool walk_counting_entries(git_repository& repo, const std::function<bool(std::string_view)>& visit);
+
+// True when a counting entry at `entry` lies in the project: always without a relative path;
+// otherwise when it equals `relative` or lies below it ("app2/x" is not below "app").
+bool entry_in_project(std::string_view entry, const std::optional<std::string>& relative);
+
+// The dirty check without sharing: true when a counting entry lies in the project.
+bool is_dirty(git_repository& repo, const std::optional<std::string>& relative);
+
+// The project's folder relative to the working directory, "/"-separated, after resolving both
+// to canonical form. Nothing when either cannot be resolved, the project is not inside the
+// working directory, or it is the working directory itself: the whole repository then counts.
+std::optional<std::string> relative_project_path(const std::string& project, const std::string& workdir);
+
+}  // namespace orlesk::git::detail

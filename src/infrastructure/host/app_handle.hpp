@@ -1,0 +1,44 @@
+// What the core may ask of the host it runs in (the local server, a desktop window, the
+// command line): emit events to every page, open windows. Every layer above the platform may
+// use it; each host implements it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "domain/common/json.hpp"
+#include "domain/common/result.hpp"
+
+namespace orlesk::host {
+
+struct WindowRequest {
+  std::string label;  // unique; an open window with this label is reused and refocused
+  std::string title;
+  std::string url;
+  int width = 1180;   // inner size in logical pixels
+  int height = 780;
+};
+
+// Implemented by each host (local server, desktop window, command line).
+// Thread-safe: emit() is called from session reader threads and task threads.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Sends {"event": name, "payload": payload} to every connected page. Never throws;
+  // delivery failures are ignored.
+  virtual void emit(std::string_view event, const Json& payload) noexcept = 0;
+  // Opens a top-level window on `request.url`, or navigates, shows and focuses the open
+  // window that has the same label. The error text is the host's own.
+  virtual Status open_window(const WindowRequest& request) = 0;
+};
+
+// A handle that drops events and cannot open windows (used by `orlesk call` and tests).
+class NullAppHandle final : public AppHandle {
+ public:
+  void emit(std::string_view, const Json&) noexcept override {}
+  Status open_window(const WindowRequest&) override {
+    return make_error("No window can be opened without a window host");
+  }
+};
+
+}  // namespace orlesk::host
