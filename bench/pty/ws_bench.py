@@ -2,9 +2,13 @@
 """Terminal-session benchmarks through `orlesk serve`, side by side with a raw pseudo terminal.
 
 1. Output throughput: `cat` of a large file in a session, from the first "pty-output" event to
-   the last, received by a WebSocket client; against `script -qc "cat FILE" /dev/null`.
+   the last, received by a WebSocket client; against `script -qc "cat FILE" /dev/null`. Also
+   the server's CPU time per 100 MB and its resident memory while streaming.
 2. Keystroke echo latency: write_to_pty of one character to the "pty-output" event that
    echoes it, over the WebSocket (median and 99th percentile).
+
+A WebSocket message is one object or, when several waited together, an array of them. Each
+figure is printed beside its goal in square brackets.
 
 Usage: ws_bench.py ORLESK_BINARY FILE WORKDIR [KEYSTROKES]
 """
@@ -101,6 +105,11 @@ class WebSocket:
         masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
         self.sock.sendall(bytes(header) + mask + masked)
 
+    def objects(self):
+        """The messages of the next data message: the elements of a batch, or the one object."""
+        message = json.loads(self.recv())
+        return message if isinstance(message, list) else [message]
+
     def call(self, cmd, args):
         message_id = self.next_id
         self.next_id += 1
@@ -139,11 +148,11 @@ def rss_kib(pid):
 
 def wait_answer(ws, message_id):
     while True:
-        msg = json.loads(ws.recv())
-        if msg.get("id") == message_id:
-            if "err" in msg:
-                raise RuntimeError(msg["err"])
-            return msg
+        for msg in ws.objects():
+            if msg.get("id") == message_id:
+                if "err" in msg:
+                    raise RuntimeError(msg["err"])
+                return msg
 
 
 def drain_until(ws, needle, timeout=10):
@@ -151,11 +160,11 @@ def drain_until(ws, needle, timeout=10):
     deadline = time.monotonic() + timeout
     seen = ""
     while time.monotonic() < deadline:
-        msg = json.loads(ws.recv())
-        if msg.get("event") == "pty-output":
-            seen += msg["payload"]["data"]
-            if needle in seen:
-                return
+        for msg in ws.objects():
+            if msg.get("event") == "pty-output":
+                seen += msg["payload"]["data"]
+                if needle in seen:
+                    return
     raise RuntimeError(f"never saw {needle!r}")
 
 
@@ -183,11 +192,14 @@ def throughput(ws, server_pid, path):
     first = None
     tail = b""
     events = 0
+    messages = 0
     while True:
         payload = ws.recv()
-        if not payload.startswith(b'{"event":"pty-output"'):
+        count = payload.count(b'{"event":"pty-output"')
+        if not count:
             continue
-        events += 1
+        events += count
+        messages += 1
         if first is None:
             first = time.monotonic()
         window = tail + payload
@@ -197,9 +209,10 @@ def throughput(ws, server_pid, path):
     last = time.monotonic()
     stop.set()
     sampler.join()
-    print(f"  (stream took {last - first:.2f} s; orlesk used {cpu_seconds(server_pid) - cpu_start:.2f} s of CPU, "
+    cpu = cpu_seconds(server_pid) - cpu_start
+    print(f"  (stream took {last - first:.2f} s; orlesk used {cpu:.2f} s of CPU, "
           f"this client {time.process_time() - client_start:.2f} s)")
-    return size / (last - first), events, samples
+    return size / (last - first), events, messages, samples, cpu
 
 
 def raw_throughput(path):
@@ -218,10 +231,9 @@ def latency(ws, keystrokes):
         ch = chr(ord("a") + i % 26)
         start = time.perf_counter()
         ws.call("write_to_pty", {"projectId": "bench", "data": ch})
-        while True:
-            msg = json.loads(ws.recv())
-            if msg.get("event") == "pty-output" and ch in msg["payload"]["data"]:
-                break
+        echoed = False
+        while not echoed:
+            echoed = any(msg.get("event") == "pty-output" and ch in msg["payload"]["data"] for msg in ws.objects())
         times.append((time.perf_counter() - start) * 1000)
     times.sort()
     return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.99))]
@@ -237,24 +249,30 @@ def main():
         ws.call("write_to_pty", {"projectId": "bench", "data": "echo READY-$((2+3))\r"})
         drain_until(ws, "READY-5")
         rss_before = rss_kib(server.pid)
+        print("machine load average (1, 5, 15 min): " + ", ".join(f"{x:.2f}" for x in os.getloadavg()))
         # Raw runs before and after the session run; the faster counts (the machine is shared).
         raw = raw_throughput(path)
-        rate, events, samples = throughput(ws, server.pid, path)
+        rate, events, messages, samples, cpu = throughput(ws, server.pid, path)
         raw = max(raw, raw_throughput(path))
         mb = 1e6
-        print(f"output throughput, {os.path.getsize(path) / mb:.0f} MB file:")
+        size = os.path.getsize(path)
+        rss_max = max(samples or [0])
+        print(f"output throughput, {size / mb:.0f} MB file:")
         print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
         print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
-              f"{events} events)")
+              f"{events} events)  [in {messages} WebSocket messages; goal: at least 85% of raw]")
+        print(f"  orlesk CPU per 100 MB: {cpu / (size / 1e8):.2f} s  [goal: below 1 s]")
         print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
-              f"max {max(samples or [0]) / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after")
+              f"max {rss_max / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after  "
+              f"[grew {(rss_max - rss_before) / 1024:.1f} MiB while streaming; goal: flat]")
         time.sleep(0.5)
         # Drop anything still queued before timing keystrokes.
         ws.call("write_to_pty", {"projectId": "bench", "data": "\x15echo SYNC-$((3+4))\r"})
         drain_until(ws, "SYNC-7")
         median, p99 = latency(ws, keystrokes)
         print(f"keystroke echo latency over the WebSocket, {keystrokes} keystrokes:")
-        print(f"  median {median:.3f} ms, 99th percentile {p99:.3f} ms")
+        print(f"  median {median:.3f} ms, 99th percentile {p99:.3f} ms  "
+              f"[goal: median below 1 ms, 99th percentile below 2 ms]")
         # The same with the client acknowledging every segment at once: what remains when a
         # sender's small writes are not held back waiting for a delayed acknowledgement.
         ws.quickack = True
