@@ -168,15 +168,18 @@ def drain_until(ws, needle, timeout=10):
     raise RuntimeError(f"never saw {needle!r}")
 
 
-def cpu_seconds(pid):
+def cpu_times(pid):
+    """User and system CPU seconds of the process so far."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    tick = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / tick, int(fields[12]) / tick
 
 
 def throughput(ws, server_pid, path):
     size = os.path.getsize(path)
-    cpu_start = cpu_seconds(server_pid)
+    user_start, system_start = cpu_times(server_pid)
+    cpu_start = user_start + system_start
     client_start = time.process_time()
     ws.call("write_to_pty", {"projectId": "bench", "data": f"cat {path}; echo END-$((6*7))\r"})
     samples = []
@@ -209,10 +212,11 @@ def throughput(ws, server_pid, path):
     last = time.monotonic()
     stop.set()
     sampler.join()
-    cpu = cpu_seconds(server_pid) - cpu_start
+    user, system = cpu_times(server_pid)
+    cpu = user + system - cpu_start
     print(f"  (stream took {last - first:.2f} s; orlesk used {cpu:.2f} s of CPU, "
           f"this client {time.process_time() - client_start:.2f} s)")
-    return size / (last - first), events, messages, samples, cpu
+    return size / (last - first), events, messages, samples, (cpu, user - user_start, system - system_start)
 
 
 def raw_throughput(path):
@@ -261,7 +265,9 @@ def main():
         print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
         print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
               f"{events} events)  [in {messages} WebSocket messages; goal: at least 85% of raw]")
-        print(f"  orlesk CPU per 100 MB: {cpu / (size / 1e8):.2f} s  [goal: below 1 s]")
+        per = size / 1e8
+        print(f"  orlesk CPU per 100 MB: {cpu[0] / per:.2f} s (user {cpu[1] / per:.2f} s, system {cpu[2] / per:.2f} s)  "
+              f"[goal: below 1 s]")
         print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
               f"max {rss_max / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after  "
               f"[grew {(rss_max - rss_before) / 1024:.1f} MiB while streaming; goal: flat]")

@@ -24,6 +24,9 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   timeouts.keep_alive_pings = true;
   ws_.set_option(timeouts);
   ws_.read_message_max(shared_->options.max_message_bytes);
+  // One frame per message: split into 4 KiB fragments (Beast's default), a batch would cost a
+  // write and a frame header per fragment again.
+  ws_.auto_fragment(false);
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set(beast::http::field::server, "orlesk"); }));
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
