@@ -27,6 +27,7 @@ function harness(buffer: OutputBuffer, msPerChar = 0.0001, waitMs = 0) {
     cancel: () => {},
     now: () => clock,
   });
+  const setSpeed = (ms: number) => (msPerChar = ms);
   const parse = () => {
     clock += waitMs;
     for (const write of queue.splice(0)) {
@@ -41,7 +42,7 @@ function harness(buffer: OutputBuffer, msPerChar = 0.0001, waitMs = 0) {
       parse();
     }
   };
-  return { pump, frames, queue, batches, busy, parse, frame, drain };
+  return { pump, frames, queue, batches, busy, parse, frame, drain, setSpeed };
 }
 
 const numbered = (from: number, to: number) => {
@@ -89,6 +90,30 @@ describe('OutputPump', () => {
     expect(h.pump.batchSize).toBeGreaterThanOrEqual(Math.floor(expected * 0.95));
     expect(h.pump.batchSize).toBeLessThanOrEqual(Math.ceil(expected * 1.05));
     expect(h.batches.at(-1)!.length).toBeLessThanOrEqual(MAX_BATCH_CHARS);
+  });
+
+  it('shrinks the next batch at once after a slow parse and grows it again by half at most per frame', () => {
+    const buffer = new OutputBuffer(16 * MIB);
+    buffer.append('x'.repeat(12 * MIB));
+    const h = harness(buffer, 0.00005); // 160,000 characters in an 8 ms frame
+    h.pump.pump();
+    const frames = (n: number) => {
+      for (let i = 0; i < n; i++) {
+        h.frame();
+        h.parse();
+      }
+    };
+    frames(12);
+    expect(h.pump.batchSize).toBe(160_000);
+    h.setSpeed(0.0005); // one busy moment: ten times slower
+    frames(1);
+    h.setSpeed(0.00005);
+    expect(h.pump.batchSize).toBe(16_000);
+    const from = h.batches.length;
+    frames(10);
+    const sizes = h.batches.slice(from - 1).map((b) => b.length);
+    for (let i = 1; i < sizes.length; i++) expect(sizes[i]).toBeLessThanOrEqual(Math.ceil(sizes[i - 1] * 1.5));
+    expect(h.pump.batchSize).toBe(160_000);
   });
 
   it('skips text the buffer dropped while the emulator was behind, and writes the rest in order', () => {

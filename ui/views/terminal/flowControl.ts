@@ -13,6 +13,8 @@ export const FIRST_BATCH_CHARS = 32 * 1024;
 /** Bounds of a batch: small ones cost a frame each, large ones would outlast a wrong estimate. */
 export const MIN_BATCH_CHARS = 4 * 1024;
 export const MAX_BATCH_CHARS = 1024 * 1024;
+/** How much a batch may grow from one frame to the next. */
+const GROWTH = 1.5;
 /** Batches shorter than this say little about the parse rate (timer resolution, fixed costs). */
 const MIN_SAMPLE_CHARS = 16 * 1024;
 
@@ -123,13 +125,15 @@ export class OutputPump {
     });
   }
 
-  /** Sizes the next batch from how long this one took to parse. */
+  /**
+   * Sizes the next batch from how long this one took to parse: down to the new estimate at once
+   * (a collection or a busy machine must not make the next frames long too), up by half at
+   * most per frame (one fast sample must not make a batch that overruns the frame).
+   */
   #learn(chars: number, ms: number): void {
     if (chars < MIN_SAMPLE_CHARS && chars < this.#batch) return;
     const fitting = (chars / Math.max(ms, 0.25)) * this.#budget;
-    // Half way to the new estimate: one slow batch (a collection, a busy machine) does not
-    // halve the next, and a faster run still reaches the emulator's pace within a few frames.
-    const next = (this.#batch + fitting) / 2;
+    const next = Math.min(fitting, this.#batch * GROWTH);
     this.#batch = Math.round(Math.min(MAX_BATCH_CHARS, Math.max(MIN_BATCH_CHARS, next)));
   }
 
