@@ -59,4 +59,33 @@ void Hub::close() noexcept {
   closed_ = true;
 }
 
+namespace {
+
+struct Burst {
+  int depth = 0;
+  std::vector<std::shared_ptr<Peer>> kept;  // pages holding back a message of this thread
+};
+thread_local Burst burst;
+
+}  // namespace
+
+void Hub::hold() noexcept { ++burst.depth; }
+
+void Hub::release() noexcept {
+  if (burst.depth == 0 || --burst.depth > 0) return;
+  auto kept = std::move(burst.kept);
+  burst.kept.clear();
+  for (const auto& peer : kept) peer->release_held();
+}
+
+bool Hub::holding() noexcept { return burst.depth > 0; }
+
+void Hub::keep_for_release(std::shared_ptr<Peer> peer) noexcept {
+  try {
+    burst.kept.push_back(peer);
+  } catch (...) {
+    peer->release_held();  // no room to remember it: deliver now
+  }
+}
+
 }  // namespace orlesk::serve

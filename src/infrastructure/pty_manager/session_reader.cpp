@@ -42,15 +42,41 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
   return true;
 }
 
+// A burst of output: while a full read leaves more waiting in the terminal, the host may keep
+// the events back and deliver them together (one message to a page instead of hundreds);
+// they are released once a read has taken everything that was waiting, and on every exit.
+class Burst {
+ public:
+  explicit Burst(app::AppHandle& handle) : handle_(handle) {}
+  Burst(const Burst&) = delete;
+  Burst& operator=(const Burst&) = delete;
+  ~Burst() { set(false); }
+  void set(bool on) noexcept {
+    if (on == on_) return;
+    on_ = on;
+    if (on) handle_.hold_events();
+    else handle_.release_events();
+  }
+
+ private:
+  app::AppHandle& handle_;
+  bool on_ = false;
+};
+
 void run_reader(SessionReaderContext context, platform::FileHandle reader, platform::PtyChild child) noexcept {
   try {
     shell_marks::MarkScanner scanner;
     std::array<char, 1024> buffer;
+    Burst burst(*context.handle);
     for (;;) {
       auto n = reader.read(buffer);
       if (!n || *n == 0) break;
+      const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
+      if (more) burst.set(true);
       if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)))) return;
+      if (!more) burst.set(false);
     }
+    burst.set(false);
     // The shell is gone: forget its session so that the next open starts a new one.
     {
       std::shared_lock gate(context.table->gate);

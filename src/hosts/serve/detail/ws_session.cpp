@@ -90,18 +90,41 @@ void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
     }
     return;
   }
-  bool start_writing = false;
+  // Only the message that finds the socket idle posts; the others are picked up by the
+  // write in flight when it completes. In a burst the sender posts at its release instead,
+  // unless a batch is full first.
+  const bool holding = Hub::holding();
+  bool post = false;
+  bool keep = false;
   try {
     std::lock_guard lock(queue_mutex_);
     queue_.push_back(std::move(text));
-    start_writing = std::exchange(idle_, false);
+    if (idle_) {
+      idle_ = false;
+      held_ = keep = holding;
+      post = !holding;
+    } else if (held_ && (!holding || queued_bytes_ >= max_batch_bytes)) {
+      held_ = false;
+      post = true;
+    }
   } catch (...) {
     queued_bytes_ -= size;  // out of memory: this message is lost, as any failed delivery
     return;
   }
-  // Only the message that finds the socket idle posts; the others are picked up by the
-  // write in flight when it completes.
-  if (!start_writing) return;
+  if (keep) Hub::keep_for_release(shared_from_this());
+  if (post) start_writing();
+}
+
+void WsSession::release_held() noexcept {
+  bool post = false;
+  {
+    std::lock_guard lock(queue_mutex_);
+    post = std::exchange(held_, false);
+  }
+  if (post) start_writing();
+}
+
+void WsSession::start_writing() noexcept {
   bool posted = shared_->options.hub->guarded_post([&] {
     boost::asio::post(executor_, [self = shared_from_this()] { self->write_next(); });
   });

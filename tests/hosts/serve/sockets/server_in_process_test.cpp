@@ -181,6 +181,50 @@ TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneA
   EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{2, 2, 0}));
 }
 
+TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSenderComes) {
+  // Each case on a fresh page, whose socket is idle.
+  struct Page {
+    InProcessServer server;
+    WsClient client{server.port, server.cookie, server.origin};
+    void emit(const std::string& data) { server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
+  };
+  {
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    page.server.handle.hold_events();
+    page.emit("a");
+    page.emit("b");
+    page.server.handle.release_events();
+    EXPECT_EQ(page.client.receive(), "[" + output_event("a") + "," + output_event("b") + "]");
+  }
+  {
+    // An answer, sent from another thread, is not held: it takes the burst's messages along.
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    page.server.handle.hold_events();
+    page.emit("c");
+    page.emit("d");
+    page.client.send(R"({"id":1,"cmd":"list_ports","args":{}})");
+    EXPECT_EQ(page.client.receive(), "[" + output_event("c") + "," + output_event("d") + R"(,{"id":1,"ok":[]}])");
+    page.server.handle.release_events();
+  }
+  {
+    // A burst that fills a batch is written without waiting for the release.
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    const std::string big(detail::WsSession::max_batch_bytes / 3, 'x');
+    page.server.handle.hold_events();
+    for (int i = 0; i < 3; ++i) page.emit(big);
+    std::size_t received = 0;
+    while (received < 3) {
+      auto text = page.client.receive();
+      ASSERT_TRUE(text);
+      received += messages_in(*text).size();
+    }
+    page.server.handle.release_events();
+  }
+}
+
 TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   // The page reads far slower than events are emitted: events wait for it instead of
   // overflowing the cap, so it receives every one and stays connected.
