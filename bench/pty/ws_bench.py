@@ -47,11 +47,16 @@ class WebSocket:
         if b" 101 " not in head.split(b"\r\n")[0]:
             raise RuntimeError("upgrade refused: " + head.decode(errors="replace"))
         self.buf = bytearray(rest)
+        self.pos = 0  # where the unread bytes in buf begin
         self.next_id = 1
         self.quickack = False
 
     def _need(self, n):
-        while len(self.buf) < n:
+        """At least n unread bytes in buf (which may move them to its start)."""
+        while len(self.buf) - self.pos < n:
+            if self.pos >= 1 << 20:
+                del self.buf[:self.pos]
+                self.pos = 0
             if self.quickack:
                 # Acknowledge at once instead of after the delayed-ACK timer (Linux resets it).
                 self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
@@ -60,35 +65,42 @@ class WebSocket:
                 raise RuntimeError("connection closed")
             self.buf += chunk
 
-    def recv(self):
-        """The payload of the next data message (bytes)."""
-        message = bytearray()
+    def frame(self):
+        """The next data frame: its first byte and where its payload lies in buf (until the
+        next call). Pings are answered on the way; no copy is made of the payload."""
         while True:
             self._need(2)
-            b0, b1 = self.buf[0], self.buf[1]
-            length = b1 & 0x7F
+            length = self.buf[self.pos + 1] & 0x7F
             offset = 2
             if length == 126:
                 self._need(4)
-                length = struct.unpack(">H", self.buf[2:4])[0]
+                length = int.from_bytes(self.buf[self.pos + 2:self.pos + 4], "big")
                 offset = 4
             elif length == 127:
                 self._need(10)
-                length = struct.unpack(">Q", self.buf[2:10])[0]
+                length = int.from_bytes(self.buf[self.pos + 2:self.pos + 10], "big")
                 offset = 10
             self._need(offset + length)
-            payload = bytes(self.buf[offset:offset + length])
-            del self.buf[:offset + length]
+            b0 = self.buf[self.pos]
+            start = self.pos + offset
+            self.pos = start + length
             opcode = b0 & 0x0F
             if opcode == 0x9:  # ping
-                self._send_frame(0xA, payload)
+                self._send_frame(0xA, bytes(self.buf[start:self.pos]))
                 continue
             if opcode == 0x8:
                 raise RuntimeError("server closed the connection")
             if opcode in (0x1, 0x2, 0x0):
-                message += payload
-                if b0 & 0x80:
-                    return bytes(message)
+                return b0, start, self.pos
+
+    def recv(self):
+        """The payload of the next data message (bytes)."""
+        message = bytearray()
+        while True:
+            b0, start, end = self.frame()
+            message += self.buf[start:end]
+            if b0 & 0x80:
+                return bytes(message)
 
     def _send_frame(self, opcode, payload):
         mask = os.urandom(4)
@@ -193,22 +205,33 @@ def throughput(ws, server_pid, path):
     sampler = threading.Thread(target=sample)
     sampler.start()
     first = None
-    tail = b""
     events = 0
     messages = 0
+    in_message = 0  # events of the message being read
+    marker = b'{"event":"pty-output"'
+    end_mark = b"END-42"
+    # Counted in place in the client's buffer: copying every payload would cost this client
+    # more CPU than the server spends, on a machine where they share two cores. The tail
+    # catches what a frame boundary splits.
+    tail = b""
     while True:
-        payload = ws.recv()
-        count = payload.count(b'{"event":"pty-output"')
-        if not count:
-            continue
-        events += count
-        messages += 1
-        if first is None:
+        b0, start, end = ws.frame()
+        buf = ws.buf
+        head = bytes(buf[start:min(end, start + len(marker) - 1)])
+        joint = tail + head
+        in_message += buf.count(marker, start, end) + joint.count(marker)
+        done = buf.find(end_mark, start, end) >= 0 or end_mark in joint
+        tail = (tail + bytes(buf[max(start, end - len(marker) + 1):end]))[-(len(marker) - 1):]
+        if first is None and in_message:
             first = time.monotonic()
-        window = tail + payload
-        if b"END-42" in window:
+        if b0 & 0x80:
+            events += in_message
+            messages += in_message > 0
+            in_message = 0
+        if done:
+            events += in_message
+            messages += in_message > 0
             break
-        tail = payload[-16:]
     last = time.monotonic()
     stop.set()
     sampler.join()
