@@ -10,22 +10,24 @@ const LINES = 250_000; // 80 bytes each with the line end: 20 MB
 const FLOOD = `seq -f 'line %08g 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ' 1 ${LINES}; echo FLOOD-END-$((1+1))`;
 const SCROLLBACK = 1000; // the emulator's default, which the terminals keep
 
-let server;
 let fixture;
+let servers = [];
 
-before(async () => {
+before(() => {
   fixture = labFixture();
-  server = await startServer({ shell: fixture.shell });
 });
 
 after(async () => {
-  await server?.stop();
+  for (const server of servers) await server.stop();
   fixture?.remove();
 });
 
 const terminal = (page, session) => page.locator(`[data-testid=terminal][data-session="${session}"]`);
 
+/** A page of its own server (its own data folder) with the terminal of alpha open. */
 async function openAlphaTerminal(browser) {
+  const server = await startServer({ shell: fixture.shell });
+  servers.push(server);
   const page = await openApp(browser.context, server);
   await importFolder(page, fixture.folder, 'alpha');
   await page.getByRole('button', { name: 'Open terminal for alpha' }).click();

@@ -48,7 +48,7 @@ class Hub {
   static void hold() noexcept;
   static void release() noexcept;
   static bool holding() noexcept;
-  static void keep_for_release(std::shared_ptr<Peer> peer) noexcept;
+  static void keep_for_release(const std::shared_ptr<Peer>& peer) noexcept;
 
  private:
   mutable std::mutex peers_mutex_;
