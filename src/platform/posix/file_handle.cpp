@@ -29,7 +29,7 @@ Result<std::size_t> FileHandle::read(std::span<char> buffer) {
 
 Result<std::size_t> FileHandle::available() const {
   int waiting = 0;
-  if (::ioctl(handle_, FIONREAD, &waiting) != 0) return make_error(system_error_text(errno), errno);
+  if (::ioctl(native(), FIONREAD, &waiting) != 0) return os_error(errno);
   return static_cast<std::size_t>(waiting);
 }
 

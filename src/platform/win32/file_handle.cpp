@@ -22,7 +22,7 @@ Result<std::size_t> FileHandle::read(std::span<char> buffer) {
 
 Result<std::size_t> FileHandle::available() const {
   DWORD waiting = 0;
-  if (!::PeekNamedPipe(handle_, nullptr, 0, nullptr, &waiting, nullptr)) {
+  if (!::PeekNamedPipe(native(), nullptr, 0, nullptr, &waiting, nullptr)) {
     DWORD code = ::GetLastError();
     if (code == ERROR_BROKEN_PIPE) return std::size_t{0};
     return win32::last_error(code);
