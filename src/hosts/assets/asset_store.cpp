@@ -1,14 +1,14 @@
 // Embedded front-end files: lookup, decompression, HTML preparation and the page policy.
-#include "hosts/serve/asset_store.hpp"
+#include "hosts/assets/asset_store.hpp"
 
 #include <brotli/decode.h>
 
 #include "domain/common/ascii.hpp"
-#include "hosts/serve/detail/html_page.hpp"
-#include "hosts/serve/detail/sha256.hpp"
-#include "hosts/serve/detail/text_encoding.hpp"
+#include "hosts/assets/detail/html_page.hpp"
+#include "hosts/assets/detail/sha256.hpp"
+#include "hosts/assets/detail/text_encoding.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::assets {
 
 namespace {
 
@@ -109,4 +109,4 @@ Result<std::string> AssetStore::contents(const Asset& asset) {
   return decompress(asset.compressed, asset.size);
 }
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::assets

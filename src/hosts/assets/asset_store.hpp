@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "domain/common/result.hpp"
-#include "hosts/serve/detail/embedded_assets.hpp"
+#include "hosts/assets/detail/embedded_assets.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::assets {
 
 struct Asset {
   std::string_view content_type;
@@ -48,4 +48,4 @@ std::string_view content_type_for(std::string_view path);
 // The policy sent with every HTML page: connections go only to this server's own WebSocket.
 std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes);
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::assets

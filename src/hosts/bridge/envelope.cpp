@@ -1,9 +1,10 @@
-// Message parsing and answer composition of the WebSocket channel.
-#include "hosts/serve/detail/wire.hpp"
+// Reading calls, writing answers, events and batches.
+#include "hosts/bridge/envelope.hpp"
 
 #include "domain/common/json_limits.hpp"
+#include "domain/common/json_writer.hpp"
 
-namespace orlesk::serve::detail {
+namespace orlesk::bridge {
 
 std::optional<IncomingCall> parse_call(std::string_view text) {
   // Values nested deeper than the limit are dropped while parsing (a page's calls never nest
@@ -51,10 +52,34 @@ std::string answer_message(std::string_view id, const commands::Answer& answer) 
     out += answer.json.empty() ? std::string_view("null") : std::string_view(answer.json);
   } else {
     out += ",\"err\":";
-    out += Json(answer.error).dump(-1, ' ', false, Json::error_handler_t::replace);
+    append_json_string(out, answer.error);
   }
   out += "}";
   return out;
 }
 
-}  // namespace orlesk::serve::detail
+std::string event_message(std::string_view event, const Json& payload) {
+  // Written directly rather than through a Json envelope: no copy of the payload, and its
+  // text (terminal output, mostly) is copied in runs instead of escaped byte by byte.
+  std::string out = "{\"event\":";
+  append_json_string(out, event);
+  out += ",\"payload\":";
+  append_json(out, payload);
+  out += '}';
+  return out;
+}
+
+std::string_view batch_text(const std::vector<Message>& batch, std::string& out) {
+  if (batch.size() == 1) return *batch.front();
+  out.clear();
+  out += '[';
+  for (const auto& text : batch) {
+    out += *text;
+    out += ',';
+  }
+  if (batch.empty()) out += ']';
+  else out.back() = ']';
+  return out;
+}
+
+}  // namespace orlesk::bridge

@@ -1,5 +1,5 @@
 // Folder listing for the page's picker.
-#include "hosts/serve/folder_listing.hpp"
+#include "hosts/bridge/folder_listing.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "platform/file_dialog.hpp"
 #include "platform/paths.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 
 namespace fs = std::filesystem;
 
@@ -52,4 +52,4 @@ Result<FolderListing> list_folder(const fs::path& requested, const std::vector<s
   return listing;
 }
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

@@ -9,7 +9,7 @@
 
 #include "domain/common/result.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 
 struct FolderListing {
   std::string path;                   // absolute and canonical
@@ -24,4 +24,4 @@ struct FolderListing {
 // system's text.
 Result<FolderListing> list_folder(const std::filesystem::path& path, const std::vector<std::string>& extensions);
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

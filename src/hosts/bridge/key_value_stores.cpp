@@ -1,5 +1,5 @@
 // Store files: loading (with unreadable files copied aside), operations, atomic writes.
-#include "hosts/serve/key_value_stores.hpp"
+#include "hosts/bridge/key_value_stores.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,10 +8,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "adapters/commands/args.hpp"
 #include "domain/common/json_limits.hpp"
 #include "platform/files.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 
 namespace fs = std::filesystem;
 
@@ -30,14 +31,6 @@ std::string utc_stamp() {
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
   return text;
-}
-
-const std::string& string_arg(const Json& args, const char* key, std::string_view op) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) {
-    throw std::invalid_argument("plugin:store|" + std::string(op) + " needs a string " + key);
-  }
-  return it->get_ref<const std::string&>();
 }
 
 }  // namespace
@@ -100,21 +93,21 @@ Status KeyValueStores::write(const std::string& name, const Store& store) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return make_error("Cannot create the data folder " + folder_.string() + ": " + ec.message(), ec.value());
-  std::string text = store.entries.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text = json_text(store.entries, 2) + "\n";
   auto written = platform::write_file_atomic(folder_ / name, text);
   if (!written) return make_error("Cannot save the store " + name + ": " + written.error().message, written.error().os_code);
   return {};
 }
 
-Result<Json> KeyValueStores::run(std::string_view op, const Json& args) {
+Result<Json> KeyValueStores::run(std::string_view op, const Json& raw_args) {
   try {
     static constexpr std::string_view kOps[] = {"load", "get", "set", "has", "delete", "keys", "values",
                                                 "entries", "length", "clear", "reset", "reload", "save"};
-    if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
-      return make_error("plugin:store|" + std::string(op) + " not found");
-    }
-    if (!args.is_object()) return make_error("plugin:store|" + std::string(op) + " needs an argument object");
-    const std::string& name = string_arg(args, "store", op);
+    const std::string call = "plugin:store|" + std::string(op);
+    if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) return make_error(call + " not found");
+    if (!raw_args.is_object()) return make_error(call + " needs an argument object");
+    const commands::Args args(call, raw_args);
+    const std::string name = args.string("store");
     if (!valid_store_name(name)) {
       return make_error("The store name " + name + " is not a plain file name");
     }
@@ -143,18 +136,17 @@ Result<Json> KeyValueStores::run(std::string_view op, const Json& args) {
 
     if (op == "load" || op == "reload") return Json(nullptr);
     if (op == "get") {
-      auto found = entries.find(string_arg(args, "key", op));
+      auto found = entries.find(args.string("key"));
       return found != entries.end() ? *found : Json(nullptr);
     }
-    if (op == "has") return Json(entries.contains(string_arg(args, "key", op)));
+    if (op == "has") return Json(entries.contains(args.string("key")));
     if (op == "set") {
-      const std::string& key = string_arg(args, "key", op);
-      auto value = args.find("value");
-      if (value == args.end()) return make_error("plugin:store|set needs a value");
-      return change([&] { entries[key] = *value; });
+      const std::string key = args.string("key");
+      const Json& value = args.value("value");
+      return change([&] { entries[key] = value; });
     }
     if (op == "delete") {
-      const std::string& key = string_arg(args, "key", op);
+      const std::string key = args.string("key");
       return change([&] { entries.erase(key); });
     }
     if (op == "clear" || op == "reset") return change([&] { entries = Json::object(); });
@@ -174,4 +166,4 @@ Result<Json> KeyValueStores::run(std::string_view op, const Json& args) {
   }
 }
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

@@ -12,7 +12,7 @@
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 
 class KeyValueStores {
  public:
@@ -43,4 +43,4 @@ class KeyValueStores {
 // A store name is a plain file name: letters, digits, '.', '_' and '-', not "." or "..".
 bool valid_store_name(std::string_view name);
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

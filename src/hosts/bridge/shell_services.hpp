@@ -13,9 +13,9 @@
 #include "adapters/commands/dispatcher.hpp"
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
-#include "hosts/serve/key_value_stores.hpp"
+#include "hosts/bridge/key_value_stores.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 
 struct ShellServicesOptions {
   std::filesystem::path data_dir;  // the store files live here
@@ -38,11 +38,11 @@ class ShellServices {
   Result<Json> call(std::string_view name, const Json& args);
 
  private:
-  Result<Json> open_url(const Json& args);
+  Result<Json> open_url(const commands::Args& args);
 
   ShellServicesOptions options_;
   KeyValueStores stores_;
   boost::asio::thread_pool pool_;
 };
 
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

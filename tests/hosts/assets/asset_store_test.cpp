@@ -3,10 +3,10 @@
 
 #include <brotli/encode.h>
 
-#include "hosts/serve/asset_store.hpp"
-#include "hosts/serve/detail/html_page.hpp"
+#include "hosts/assets/asset_store.hpp"
+#include "hosts/assets/detail/html_page.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::assets {
 namespace {
 
 // Brotli-compressed files laid out like the generated table.
@@ -94,4 +94,4 @@ TEST(AssetStore, TheEmbeddedFrontEndHasAnIndexPage) {
 }
 
 }  // namespace
-}  // namespace orlesk::serve
+}  // namespace orlesk::assets

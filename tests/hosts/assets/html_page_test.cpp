@@ -1,9 +1,9 @@
 // Finding inline scripts for the page policy and placing the host marker.
 #include <gtest/gtest.h>
 
-#include "hosts/serve/detail/html_page.hpp"
+#include "hosts/assets/detail/html_page.hpp"
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 namespace {
 
 using Scripts = std::vector<std::string_view>;
@@ -44,4 +44,4 @@ TEST(HtmlPage, HostMarkerGoesRightAfterTheHeadTag) {
 }
 
 }  // namespace
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

@@ -2,11 +2,11 @@
 // length around the padding boundaries.
 #include <gtest/gtest.h>
 
-#include "hosts/serve/detail/sha256.hpp"
-#include "hosts/serve/detail/text_encoding.hpp"
+#include "hosts/assets/detail/sha256.hpp"
+#include "hosts/assets/detail/text_encoding.hpp"
 #include "testing/fixtures.hpp"
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 namespace {
 
 std::string hex(std::string_view text) { return hex_encode(sha256(text)); }
@@ -47,4 +47,4 @@ TEST(Base64, CspHashOfTheStandardExample) {
 }
 
 }  // namespace
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

@@ -1,13 +1,18 @@
-// Reading calls and writing answers on the WebSocket channel.
+// Reading calls, writing answers, events and batches, and routing calls to where they run.
 #include <gtest/gtest.h>
 
-#include "hosts/serve/detail/wire.hpp"
-#include "hosts/serve/serve_app_handle.hpp"
+#include "hosts/bridge/envelope.hpp"
+#include <deque>
+#include <future>
 
-namespace orlesk::serve::detail {
+#include "app/app_state.hpp"
+#include "hosts/bridge/call_boundary.hpp"
+#include "testing/fixtures.hpp"
+
+namespace orlesk::bridge {
 namespace {
 
-TEST(Wire, ParsesCalls) {
+TEST(Envelope, ParsesCalls) {
   auto call = parse_call(R"({"id":7,"cmd":"scan_folder","args":{"path":"/x"},"extra":1})");
   ASSERT_TRUE(call);
   EXPECT_EQ(call->id, "7");
@@ -22,7 +27,7 @@ TEST(Wire, ParsesCalls) {
   EXPECT_EQ(parse_call(R"({"id":1,"cmd":"x","args":null})")->args, Json::object());
 }
 
-TEST(Wire, MalformedCallsWithAnIdAreAnsweredWithAnError) {
+TEST(Envelope, MalformedCallsWithAnIdAreAnsweredWithAnError) {
   for (const char* text : {R"({"id":1})", R"({"id":1,"cmd":5})", R"({"id":1,"cmd":"x","args":[1]})",
                            R"({"id":1,"cmd":"x","args":"a"})"}) {
     auto call = parse_call(text);
@@ -32,7 +37,7 @@ TEST(Wire, MalformedCallsWithAnIdAreAnsweredWithAnError) {
   }
 }
 
-TEST(Wire, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
+TEST(Envelope, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
   std::string deep = R"({"id":9,"cmd":"scan_folder","args":{"path":)" + std::string(200000, '[') +
                      std::string(200000, ']') + "}}";
   auto call = parse_call(deep);
@@ -45,14 +50,14 @@ TEST(Wire, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
   EXPECT_FALSE(parse_call(std::string(200000, '[')));
 }
 
-TEST(Wire, MessagesWithoutAUsableIdAreIgnored) {
+TEST(Envelope, MessagesWithoutAUsableIdAreIgnored) {
   for (const char* text : {"", "not json", "[1,2]", "42", R"({"cmd":"list_ports"})", R"({"id":null,"cmd":"x"})",
                            R"({"id":{"a":1},"cmd":"x"})", R"({"id":[1],"cmd":"x"})", R"({"id":true,"cmd":"x"})"}) {
     EXPECT_FALSE(parse_call(text)) << text;
   }
 }
 
-TEST(Wire, AnswersSpliceTheSerialisedResult) {
+TEST(Envelope, AnswersSpliceTheSerialisedResult) {
   EXPECT_EQ(answer_message("7", {.ok = true, .json = "[]", .error = ""}), R"({"id":7,"ok":[]})");
   EXPECT_EQ(answer_message("\"x\"", {.ok = true, .json = R"({"b":1,"a":2})", .error = ""}),
             R"({"id":"x","ok":{"b":1,"a":2}})");
@@ -64,11 +69,67 @@ TEST(Wire, AnswersSpliceTheSerialisedResult) {
   EXPECT_TRUE(Json::accept(text)) << text;
 }
 
-TEST(Wire, EventMessage) {
+TEST(Envelope, EventMessage) {
   EXPECT_EQ(event_message("pty-output", {{"project_id", "web"}, {"data", "hi"}}),
             R"({"event":"pty-output","payload":{"project_id":"web","data":"hi"}})");
   EXPECT_TRUE(Json::accept(event_message("pty-output", {{"data", "\xc3"}})));
 }
 
+TEST(Envelope, WaitingMessagesGoOutAsOneArrayUpToTheLimitAndALoneOneAsItself) {
+  auto message = [](std::size_t size) { return std::make_shared<const std::string>("\"" + std::string(size - 2, 'x') + "\""); };
+  std::deque<Message> queue{message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 2),
+                            message(kMaxBatchBytes * 2)};
+  std::string out;
+  std::vector<std::size_t> sizes;
+  while (!queue.empty()) {
+    std::vector<Message> batch;
+    take_batch(batch, queue);
+    std::string_view text = batch_text(batch, out);
+    Json parsed = Json::parse(text);
+    sizes.push_back(parsed.is_array() ? parsed.size() : 0);
+    if (parsed.is_array()) {
+      EXPECT_LE(text.size(), kMaxBatchBytes);
+    }
+  }
+  // Two thirds fit together; the half does not join them; the oversized one leaves alone.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 0, 0}));
+}
+
+// A call boundary over the real commands and shell services, answering into a promise.
+class Boundary {
+ public:
+  Boundary() : dispatcher_(state_, handle_, 1), services_({.data_dir = data_.path(), .open_url = nullptr}) {}
+  // The answer message to `text`, or "" when none comes within a second.
+  std::string answer(std::string_view text) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto future = promise->get_future();
+    calls_.receive(text, [promise](std::string message) { promise->set_value(std::move(message)); });
+    return future.wait_for(std::chrono::seconds(1)) == std::future_status::ready ? future.get() : "";
+  }
+
+ private:
+  app::AppState state_;
+  host::NullAppHandle handle_;
+  commands::Dispatcher dispatcher_;
+  testing::TempDir data_;
+  ShellServices services_;
+  CallBoundary calls_{dispatcher_, services_};
+};
+
+TEST(CallBoundary, RoutesCommandsAndShellServicesAndAnswersEveryCallWithAnId) {
+  Boundary boundary;
+  Json info = Json::parse(boundary.answer(R"({"id":1,"cmd":"system_info"})"));
+  EXPECT_EQ(info["id"], 1);
+  EXPECT_TRUE(info["ok"].is_object()) << info;
+  EXPECT_EQ(boundary.answer(R"({"id":"s","cmd":"plugin:store|set","args":{"store":"a.bin","key":"k","value":[1]}})"),
+            R"({"id":"s","ok":null})");
+  EXPECT_EQ(boundary.answer(R"({"id":2,"cmd":"plugin:store|get","args":{"store":"a.bin","key":"k"}})"),
+            R"({"id":2,"ok":[1]})");
+  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":3,"cmd":"no_such_command"})")).contains("err"));
+  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":4,"cmd":"plugin:nothing"})")).contains("err"));
+  EXPECT_EQ(boundary.answer(R"({"id":5,"cmd":7})"), R"json({"id":5,"err":"the message has no command name (cmd)"})json");
+  EXPECT_EQ(boundary.answer(R"({"cmd":"system_info"})"), "");
+}
+
 }  // namespace
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::bridge

@@ -3,11 +3,10 @@
 
 #include <cstdlib>
 
-#include "hosts/serve/folder_listing.hpp"
-#include "hosts/serve/shell_services.hpp"
+#include "hosts/bridge/folder_listing.hpp"
 #include "testing/fixtures.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,53 +60,5 @@ TEST(FolderListing, ErrorsCarryTheSystemText) {
   EXPECT_NE(file.error().message.find("Not a directory"), std::string::npos) << file.error().message;
 }
 
-TEST(ShellServices, ListFoldersAnswersTheWireShape) {
-  testing::TempDir dir;
-  fs::create_directories(dir / "p" / "a");
-  testing::write_file(dir / "p" / "w.code-workspace", "{}");
-  ShellServices services({.data_dir = dir / "data", .open_url = nullptr});
-  auto answer = services.call("plugin:dialog|list_folders",
-                              {{"path", (dir / "p").string()}, {"extensions", Json::array({"code-workspace"})}});
-  ASSERT_TRUE(answer) << answer.error().message;
-  EXPECT_EQ(*answer, Json({{"path", fs::canonical(dir / "p").string()},
-                           {"parent", fs::canonical(dir.path()).string()},
-                           {"folders", Json::array({"a"})},
-                           {"files", Json::array({"w.code-workspace"})}}));
-  EXPECT_FALSE(services.call("plugin:dialog|list_folders", {{"path", 5}}));
-  EXPECT_FALSE(services.call("plugin:dialog|list_folders", {{"path", ""}, {"extensions", "code-workspace"}}));
-}
-
-TEST(ShellServices, DialogWithoutADisplayAsksThePageToPick) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string saved_display = display ? display : "", saved_wayland = wayland ? wayland : "";
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  testing::TempDir dir;
-  ShellServices services({.data_dir = dir.path(), .open_url = nullptr});
-  auto answer = services.call("plugin:dialog|open", {{"directory", true}, {"multiple", false}, {"title", "Choose a folder of projects"}});
-  if (display) ::setenv("DISPLAY", saved_display.c_str(), 1);
-  if (wayland) ::setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
-  ASSERT_TRUE(answer) << answer.error().message;
-  EXPECT_EQ(*answer, Json({{"unavailable", true}}));
-}
-
-TEST(ShellServices, OpenerPassesOnlyAcceptedUrls) {
-  testing::TempDir dir;
-  std::vector<std::string> opened;
-  ShellServices services({.data_dir = dir.path(), .open_url = [&](const std::string& url) -> Status {
-                            opened.push_back(url);
-                            return {};
-                          }});
-  EXPECT_TRUE(services.call("plugin:opener|open_url", {{"url", " https://example.com/docs "}}));
-  auto file = services.call("plugin:opener|open_url", {{"url", "file:///bin/sh"}});
-  ASSERT_FALSE(file);
-  EXPECT_NE(file.error().message.find("Only http, https and mailto"), std::string::npos);
-  EXPECT_FALSE(services.call("plugin:opener|open_url", {{"url", "javascript:alert(1)"}}));
-  EXPECT_FALSE(services.call("plugin:opener|open_url", Json::object()));
-  EXPECT_FALSE(services.call("plugin:opener|nope", Json::object()));
-  EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/docs"});
-}
-
 }  // namespace
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

@@ -1,10 +1,10 @@
 // The key-value store files: operations, persistence, damaged files, unsafe names.
 #include <gtest/gtest.h>
 
-#include "hosts/serve/key_value_stores.hpp"
+#include "hosts/bridge/key_value_stores.hpp"
 #include "testing/fixtures.hpp"
 
-namespace orlesk::serve {
+namespace orlesk::bridge {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,4 +125,4 @@ TEST(KeyValueStores, FailedWriteLeavesMemoryAsTheFileIs) {
 }
 
 }  // namespace
-}  // namespace orlesk::serve
+}  // namespace orlesk::bridge

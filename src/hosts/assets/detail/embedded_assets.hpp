@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 struct EmbeddedAsset {
   const char* path;            // relative, '/'-separated: "index.html", "assets/index-x.js"
@@ -17,4 +17,4 @@ struct EmbeddedAsset {
 // Defined in the generated embedded_assets.cpp; the table lives for the whole program.
 std::span<const EmbeddedAsset> embedded_assets();
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

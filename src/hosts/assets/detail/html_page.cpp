@@ -1,11 +1,11 @@
 // A small tag scanner: enough HTML to find start tags and their attributes, not a parser.
-#include "hosts/serve/detail/html_page.hpp"
+#include "hosts/assets/detail/html_page.hpp"
 
 #include <optional>
 
 #include "domain/common/ascii.hpp"
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string with_host_marker(std::string_view html) {
   return out;
 }
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

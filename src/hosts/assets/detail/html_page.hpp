@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 // The text of every <script> element without a src attribute, exactly as it stands
 // between the start and end tags (the bytes a browser hashes).
@@ -18,4 +18,4 @@ std::string with_host_marker(std::string_view html);
 
 inline constexpr std::string_view kHostMarker = R"(<meta name="orlesk-host" content="serve">)";
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

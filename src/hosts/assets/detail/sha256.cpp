@@ -1,9 +1,9 @@
 // SHA-256 compression function and padding, written from FIPS 180-4.
-#include "hosts/serve/detail/sha256.hpp"
+#include "hosts/assets/detail/sha256.hpp"
 
 #include <cstring>
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 namespace {
 
@@ -98,4 +98,4 @@ Sha256Digest sha256(std::string_view bytes) {
   return hash.finish();
 }
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -27,4 +27,4 @@ class Sha256 {
 
 Sha256Digest sha256(std::string_view bytes);
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail

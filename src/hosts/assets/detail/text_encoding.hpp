@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace orlesk::serve::detail {
+namespace orlesk::assets::detail {
 
 inline std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -41,4 +41,4 @@ inline std::string hex_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace orlesk::serve::detail
+}  // namespace orlesk::assets::detail
