@@ -62,14 +62,18 @@ std::string_view content_type_for(std::string_view path) {
   return it != kTypes.end() ? it->second : std::string_view("application/octet-stream");
 }
 
-std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes) {
-  std::string p = std::to_string(port);
+std::string content_security_policy(std::string_view connect_sources, std::span<const std::string> script_hashes) {
   std::string scripts = "'self'";
   for (const auto& hash : script_hashes) scripts += " " + hash;
   return "default-src 'self'; base-uri 'self'; script-src " + scripts +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https:; font-src 'self' data:; "
-         "frame-src http://localhost:* http://127.0.0.1:*; connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
+         "frame-src http://localhost:* http://127.0.0.1:*; connect-src " + std::string(connect_sources) +
          "; object-src 'none'; form-action 'none'";
+}
+
+std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes) {
+  std::string p = std::to_string(port);
+  return content_security_policy("ws://127.0.0.1:" + p + " ws://localhost:" + p, script_hashes);
 }
 
 Result<AssetStore> AssetStore::embedded() { return from(detail::embedded_assets()); }

@@ -45,7 +45,10 @@ class AssetStore {
 // The content type for a file name, by extension.
 std::string_view content_type_for(std::string_view path);
 
-// The policy sent with every HTML page: connections go only to this server's own WebSocket.
+// The policy sent with every HTML page: scripts only from the page's own origin or with one of
+// the hashes, connections only to `connect_sources`.
+std::string content_security_policy(std::string_view connect_sources, std::span<const std::string> script_hashes);
+// The local server's: connections go only to its own WebSocket.
 std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes);
 
 }  // namespace orlesk::assets
