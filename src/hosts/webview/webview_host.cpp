@@ -2,14 +2,18 @@
 // embedded front end, the message channel, document windows, and automation for tests.
 //
 // Threading: GTK and every web view live on the main thread. Answers and events are produced
-// on other threads; they wait in the page's queue and the main thread delivers them, joined
-// into batches as the local server does. Window requests are posted to the main thread.
+// on other threads; they wait in the page's queue and the main thread delivers them, one batch
+// in the page at a time, so that whatever waits meanwhile leaves together, as on the local
+// server's WebSocket. An emitting thread waits while much is queued, as it does for a slow
+// WebSocket page. Window requests are posted to the main thread.
 #include "hosts/webview/webview_host.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -34,6 +38,11 @@ namespace {
 constexpr const char* kScheme = "orlesk";
 constexpr const char* kStartUrl = "orlesk://app/";
 constexpr const char* kChannel = "orlesk";  // window.webkit.messageHandlers.orlesk
+
+// Events wait while the page has more than this queued, for at most kEventWait; a page that
+// stays behind that long is no longer waited for until it catches up.
+constexpr std::size_t kEventHighWaterBytes = 4u << 20;
+constexpr std::chrono::milliseconds kEventWait{5000};
 
 // Runs `work` on the main thread soon (from any thread). Never waits: once the main loop has
 // ended, the work is simply not run.
@@ -102,6 +111,8 @@ class Host {
 
   // Any thread: queues one message for the main page.
   void deliver(std::string text) noexcept;
+  // Any thread but the main one: waits while the page is far behind (see kEventHighWaterBytes).
+  void wait_for_room() noexcept;
   // Any thread: opens or refocuses the document window of the request.
   Status open_document_window(const host::WindowRequest& request);
 
@@ -116,7 +127,8 @@ class Host {
   void create_context();
   WebKitWebView* create_main_view();
   void serve_asset(WebKitURISchemeRequest* request);
-  gboolean flush();
+  void flush();
+  void delivered(GAsyncResult* result);
   void show_document_window(const host::WindowRequest& request, const url::Url& address);
 
   WebviewOptions options_;
@@ -137,13 +149,20 @@ class Host {
 
   std::mutex queue_mutex_;
   std::deque<bridge::Message> queue_;  // guarded by queue_mutex_
-  bool flush_posted_ = false;           // guarded by queue_mutex_
+  // Guarded by queue_mutex_: a flush is posted or a batch is in the page; the next one follows
+  // when it has been handled.
+  bool busy_ = false;
+  std::size_t queued_bytes_ = 0;     // guarded by queue_mutex_: queued or in the page
+  std::size_t in_flight_bytes_ = 0;  // main thread only
+  bool stalled_ = false;             // guarded by queue_mutex_
+  std::condition_variable room_;
   std::atomic<bool> closing_{false};
   std::string batch_;  // main thread only
 };
 
 void WindowAppHandle::emit(std::string_view event, const Json& payload) noexcept {
   try {
+    host_.wait_for_room();
     host_.deliver(bridge::event_message(event, payload));
   } catch (...) {
     // Delivery failures are ignored, as the handle promises.
@@ -159,35 +178,69 @@ void Host::deliver(std::string text) noexcept {
   try {
     auto message = std::make_shared<const std::string>(std::move(text));
     std::lock_guard lock(queue_mutex_);
+    queued_bytes_ += message->size();
     queue_.push_back(std::move(message));
-    if (flush_posted_) return;
-    flush_posted_ = true;
+    if (busy_) return;
+    busy_ = true;
     g_idle_add_full(
-        G_PRIORITY_DEFAULT, [](gpointer self) { return static_cast<Host*>(self)->flush(); }, this, nullptr);
+        G_PRIORITY_DEFAULT,
+        [](gpointer self) {
+          static_cast<Host*>(self)->flush();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
   } catch (...) {
     // Out of memory: this message is lost, as any failed delivery.
   }
 }
 
-// Main thread: hands the waiting messages to the page, a batch at a time.
-gboolean Host::flush() {
+void Host::wait_for_room() noexcept {
+  std::unique_lock lock(queue_mutex_);
+  if (stalled_ || queued_bytes_ <= kEventHighWaterBytes) return;
+  bool room = room_.wait_for(lock, kEventWait, [&] { return closing_ || queued_bytes_ <= kEventHighWaterBytes; });
+  if (!room) stalled_ = true;
+}
+
+// Main thread: hands the waiting messages to the page as one batch, unless nothing waits.
+void Host::flush() {
   std::vector<bridge::Message> batch;
   {
     std::lock_guard lock(queue_mutex_);
     bridge::take_batch(batch, queue_);
     if (batch.empty() || main_view_ == nullptr) {
+      for (const auto& text : queue_) queued_bytes_ -= text->size();
       queue_.clear();
-      flush_posted_ = false;
-      return G_SOURCE_REMOVE;
+      busy_ = false;
+      room_.notify_all();
+      return;
     }
   }
+  in_flight_bytes_ = 0;
+  for (const auto& text : batch) in_flight_bytes_ += text->size();
   // The page's bridge takes the text exactly as a WebSocket message would bring it.
   std::string script = "window.__orleskDeliver&&window.__orleskDeliver(";
   append_json_string(script, bridge::batch_text(batch, batch_));
   script += ")";
-  webkit_web_view_evaluate_javascript(main_view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-  return G_SOURCE_CONTINUE;  // again while anything waits
+  webkit_web_view_evaluate_javascript(
+      main_view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer self) { static_cast<Host*>(self)->delivered(result); }, this);
+}
+
+// Main thread: the page has handled a batch (or the view is gone); the next one may go.
+void Host::delivered(GAsyncResult* result) {
+  if (main_view_ != nullptr) {
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(main_view_, result, &error)) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+  }
+  {
+    std::lock_guard lock(queue_mutex_);
+    queued_bytes_ -= in_flight_bytes_;
+    if (queued_bytes_ <= kEventHighWaterBytes) stalled_ = false;
+  }
+  in_flight_bytes_ = 0;
+  room_.notify_all();
+  flush();
 }
 
 void Host::serve_asset(WebKitURISchemeRequest* request) {
@@ -295,6 +348,7 @@ WebKitWebView* Host::create_main_view() {
                      auto* host = static_cast<Host*>(self);
                      host->closing_ = true;
                      host->main_view_ = nullptr;
+                     host->room_.notify_all();
                      gtk_main_quit();
                    }),
                    this);
