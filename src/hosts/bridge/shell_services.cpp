@@ -5,7 +5,6 @@
 
 #include "domain/url/openable_url.hpp"
 #include "hosts/bridge/folder_listing.hpp"
-#include "platform/file_dialog.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::bridge {
@@ -14,7 +13,7 @@ namespace {
 
 constexpr std::string_view kStore = "plugin:store|";
 
-Result<Json> open_dialog(const commands::Args& args) {
+Result<Json> open_dialog(const commands::Args& args, const ShellServicesOptions& services) {
   platform::OpenDialogOptions options;
   options.directory = args.flag("directory");
   options.title = args.optional_string("title").value_or("");
@@ -22,7 +21,7 @@ Result<Json> open_dialog(const commands::Args& args) {
     options.filters.push_back({.name = filter.optional_string("name").value_or(""),
                                .extensions = filter.string_list("extensions")});
   }
-  auto choice = platform::show_open_dialog(options);
+  auto choice = services.show_dialog ? services.show_dialog(options) : platform::show_open_dialog(options);
   if (!choice) return std::move(choice).error();
   switch (choice->kind) {
     case platform::DialogChoice::Kind::kChosen:
@@ -68,7 +67,7 @@ Result<Json> ShellServices::call(std::string_view name, const Json& raw_args) {
     if (name.starts_with(kStore)) return stores_.run(name.substr(kStore.size()), object);
     const commands::Args args(name, object);
     if (name == "plugin:opener|open_url") return open_url(args);
-    if (name == "plugin:dialog|open") return open_dialog(args);
+    if (name == "plugin:dialog|open") return open_dialog(args, options_);
     if (name == "plugin:dialog|list_folders") return list_folders(args);
     return make_error(std::string(name) + " not found");
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
 #include "hosts/bridge/key_value_stores.hpp"
+#include "platform/file_dialog.hpp"
 
 namespace orlesk::bridge {
 
@@ -21,6 +22,9 @@ struct ShellServicesOptions {
   std::filesystem::path data_dir;  // the store files live here
   // Hands an accepted URL to the system; replaced by tests so no browser starts.
   std::function<Status(const std::string&)> open_url;
+  // Shows the file or folder picker and blocks until it is answered; empty: the platform's
+  // picker. A window host shows its own, over its window.
+  std::function<Result<platform::DialogChoice>(const platform::OpenDialogOptions&)> show_dialog;
 };
 
 class ShellServices {

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "adapters/commands/dispatcher.hpp"
 #include "app/app_state.hpp"
@@ -104,7 +107,9 @@ class Host {
         assets_(std::move(assets)),
         handle_(*this),
         dispatcher_(state_, handle_),
-        services_({.data_dir = options.data_dir, .open_url = platform::open_url}),
+        services_({.data_dir = options.data_dir,
+                   .open_url = platform::open_url,
+                   .show_dialog = [this](const platform::OpenDialogOptions& o) { return show_dialog(o); }}),
         calls_(dispatcher_, services_) {}
 
   int run();
@@ -115,6 +120,8 @@ class Host {
   void wait_for_room() noexcept;
   // Any thread: opens or refocuses the document window of the request.
   Status open_document_window(const host::WindowRequest& request);
+  // Any thread but the main one: the desktop's picker over the main window, waited for.
+  Result<platform::DialogChoice> show_dialog(const platform::OpenDialogOptions& options);
 
  private:
   struct DocumentWindow {
@@ -133,8 +140,8 @@ class Host {
 
   WebviewOptions options_;
   assets::AssetStore assets_;
-  // Declaration order is shutdown order reversed: the state (with its sessions) goes before
-  // the dispatcher and the handle that its readers emit through.
+  // Declaration order is shutdown order reversed: the dispatcher waits for its tasks before
+  // the state ends its sessions, and the handle their readers emit through goes last.
   WindowAppHandle handle_;
   app::AppState state_;
   commands::Dispatcher dispatcher_;
@@ -401,12 +408,56 @@ void Host::show_document_window(const host::WindowRequest& request, const url::U
   gtk_window_present(GTK_WINDOW(doc.window));
 }
 
+Result<platform::DialogChoice> Host::show_dialog(const platform::OpenDialogOptions& options) {
+  // A WebDriver session cannot answer a native picker; the page then offers its own.
+  if (options_.automation) return platform::DialogChoice{};
+  auto answer = std::make_shared<std::promise<platform::DialogChoice>>();
+  auto future = answer->get_future();
+  post_to_main([this, options, answer] {
+    platform::DialogChoice choice;
+    if (closing_ || main_window_ == nullptr) {
+      answer->set_value(choice);  // unavailable: the page uses its own picker
+      return;
+    }
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        options.title.c_str(), GTK_WINDOW(main_window_),
+        options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    for (const auto& filter : options.filters) {
+      GtkFileFilter* f = gtk_file_filter_new();
+      gtk_file_filter_set_name(f, filter.name.c_str());
+      for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(f, ("*." + extension).c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), f);  // takes the filter
+    }
+    choice.kind = platform::DialogChoice::Kind::kCancelled;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        choice.kind = platform::DialogChoice::Kind::kChosen;
+        choice.path = path;
+        g_free(path);
+      }
+    }
+    g_object_unref(dialog);
+    answer->set_value(choice);
+  });
+  // The main loop may end before it runs the picker: stop waiting then.
+  while (future.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    if (closing_) return make_error("The window is closing");
+  }
+  return future.get();
+}
+
 int Host::run() {
   create_context();
   // Under automation the session creates the main view; otherwise it is made now.
   if (!options_.automation) create_main_view();
   gtk_main();
   closing_ = true;
+  // A task that never ends (a command waiting on a port) must not keep the process from
+  // stopping: if the orderly shutdown takes longer than this, the process ends anyway.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::_Exit(0);
+  }).detach();
   // Document windows go with the main one.
   for (auto& [label, doc] : documents_) gtk_widget_destroy(doc.window);
   documents_.clear();
