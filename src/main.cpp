@@ -11,6 +11,9 @@
 #include "domain/common/json_limits.hpp"
 #include "infrastructure/host/app_handle.hpp"
 #include "hosts/serve/serve_host.hpp"
+#if ORLESK_WEBVIEW
+#include "hosts/webview/webview_host.hpp"
+#endif
 #include "platform/standard_streams.hpp"
 
 namespace {
@@ -81,6 +84,33 @@ int run_serve(int argc, char** argv, int first) {
   return orlesk::serve::run(options);
 }
 
+// No verb: the desktop window where one can be shown, otherwise the local server, with the
+// reason in one line.
+int run_default(int argc, char** argv) {
+#if ORLESK_WEBVIEW
+  orlesk::webview::WebviewOptions options;
+  options.data_dir = orlesk::app::default_data_dir();
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--data-dir" && i + 1 < argc) {
+      options.data_dir = argv[++i];
+    } else if (arg == "--automation") {
+      options.automation = true;
+    } else {
+      return run_serve(argc, argv, 1);  // the local server's options (--port, --no-open)
+    }
+  }
+  std::string why_not;
+  if (auto status = orlesk::webview::run(options, why_not)) return *status;
+  if (options.automation) {
+    std::cerr << "orlesk: no window to automate (" << why_not << ")\n";
+    return 1;
+  }
+  std::cerr << "orlesk: no window (" << why_not << "); serving to the browser instead\n";
+#endif
+  return run_serve(argc, argv, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,8 +126,5 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  // No verb: the desktop window where one can be shown, otherwise the local server. No window
-  // host is built into this program yet (it needs WebKitGTK), so it always serves to the
-  // browser; a window host slots in here behind the same AppHandle and shell services.
-  return run_serve(argc, argv, 1);
+  return run_default(argc, argv);
 }

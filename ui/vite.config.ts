@@ -14,7 +14,7 @@ export default defineConfig({
   server: { port: 1420, strictPort: true },
   test: {
     include: ['**/*.test.ts'],
-    exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
+    exclude: ['node_modules/**', 'dist/**', 'e2e/**', 'window/**'],
     environment: 'node',
   },
 });

@@ -46,6 +46,7 @@ export async function startServer({ dataDir = tempDir('data'), home, shell } = {
   const url = new URL(startUrl);
   return {
     startUrl,
+    pid: proc.pid,
     origin: url.origin,
     port: Number(url.port),
     token: url.searchParams.get('token'),

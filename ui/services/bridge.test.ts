@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { WebSocketServer, WebSocket } from 'ws';
 import { JSDOM } from 'jsdom';
-import { CONNECTION_LOST, SocketBridge, isHostMode, type SocketLike } from './bridge';
+import { CONNECTION_LOST, SocketBridge, isHostMode, messageHandlerSocket, type SocketLike } from './bridge';
 
 let server: WebSocketServer | null = null;
 let bridges: SocketBridge[] = [];
@@ -140,5 +140,31 @@ describe('isHostMode', () => {
   ])('%s -> %s', (head, expected) => {
     const dom = new JSDOM(`<!doctype html><html><head>${head}</head><body></body></html>`);
     expect(isHostMode(dom.window.document)).toBe(expected);
+  });
+});
+
+describe('messageHandlerSocket', () => {
+  it('sends calls through the handler and takes answers and events alone or in a batch', async () => {
+    const sent: any[] = [];
+    const host: any = { webkit: { messageHandlers: { orlesk: { postMessage: (t: string) => sent.push(JSON.parse(t)) } } } };
+    const channel = messageHandlerSocket(host)!;
+    const b = new SocketBridge({ url: 'orlesk:channel', createSocket: () => channel });
+    const events: unknown[] = [];
+    b.listen('pty-output', (p) => events.push(p));
+    const first = b.invoke('system_info');
+    const second = b.invoke('list_ports', { a: 1 });
+    expect(sent).toEqual([
+      { id: 1, cmd: 'system_info', args: {} },
+      { id: 2, cmd: 'list_ports', args: { a: 1 } },
+    ]);
+    host.__orleskDeliver(JSON.stringify({ id: 1, ok: { os: 'linux' } }));
+    host.__orleskDeliver(JSON.stringify([{ event: 'pty-output', payload: 'x' }, { id: 2, err: 'no' }]));
+    await expect(first).resolves.toEqual({ os: 'linux' });
+    await expect(second).rejects.toBe('no');
+    expect(events).toEqual(['x']);
+  });
+
+  it('is absent where the page has no handler', () => {
+    expect(messageHandlerSocket({})).toBeNull();
   });
 });

@@ -200,12 +200,41 @@ function reportError(error: unknown): void {
   });
 }
 
+/** The desktop window's channel: the web view's message handler named "orlesk". */
+interface MessageHandlerHost {
+  webkit?: { messageHandlers?: { orlesk?: { postMessage(text: string): void } } };
+  __orleskDeliver?: (text: string) => void;
+}
+
 /**
- * The window's bridge, made once by createServices, which hands it to every service: a socket to
- * /ipc of the page's own origin in host mode, and the sample core of preview mode where the page
- * finds no core.
+ * The desktop window's message channel, shaped as an always-open socket: calls go out through
+ * the message handler, and the window hands each message (or batch) to `__orleskDeliver`,
+ * exactly as a WebSocket message would bring it. Null where the page has no such handler.
+ */
+export function messageHandlerSocket(host: MessageHandlerHost = globalThis as MessageHandlerHost): SocketLike | null {
+  const handler = host.webkit?.messageHandlers?.orlesk;
+  if (!handler) return null;
+  const socket: SocketLike = {
+    readyState: OPEN,
+    send: (text) => handler.postMessage(text),
+    close: () => {},
+    onopen: null,
+    onclose: null,
+    onerror: null,
+    onmessage: null,
+  };
+  host.__orleskDeliver = (text) => socket.onmessage?.({ data: text });
+  return socket;
+}
+
+/**
+ * The window's bridge, made once by createServices, which hands it to every service: the desktop
+ * window's message channel, else a socket to /ipc of the page's own origin in host mode, and the
+ * sample core of preview mode where the page finds no core.
  */
 export function createBridge(): Bridge {
+  const channel = messageHandlerSocket();
+  if (channel) return new SocketBridge({ url: 'orlesk:channel', createSocket: () => channel });
   if (!isHostMode()) return new PreviewBridge();
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
   return new SocketBridge({ url: `${scheme}//${location.host}/ipc` });

@@ -38,6 +38,43 @@ bool Args::boolean(const char* key) const {
   return v->get<bool>();
 }
 
+bool Args::flag(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return false;
+  if (!v->is_boolean()) fail(key, "expected a boolean or null");
+  return v->get<bool>();
+}
+
+std::vector<std::string> Args::string_list(const char* key) const {
+  std::vector<std::string> out;
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return out;
+  if (!v->is_array()) fail(key, "expected an array of strings");
+  for (const auto& item : *v) {
+    if (!item.is_string()) fail(key, "expected an array of strings");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<Args> Args::object_list(const char* key) const {
+  std::vector<Args> out;
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return out;
+  if (!v->is_array()) fail(key, "expected an array of objects");
+  for (const auto& item : *v) {
+    if (!item.is_object()) fail(key, "expected an array of objects");
+    out.emplace_back(command_, item);
+  }
+  return out;
+}
+
+const Json& Args::value(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
+  return *v;
+}
+
 std::uint16_t Args::port(const char* key) const {
   const Json* v = find(key);
   if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);

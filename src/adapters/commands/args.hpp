@@ -1,6 +1,6 @@
-// Typed reading of a command's argument object. Each reader throws ArgumentError naming
-// the command and the key; the dispatcher turns it into the call's one error string, so a
-// command's work never starts on bad arguments.
+// Typed reading of the argument object of a command or a shell service. Each reader throws
+// ArgumentError naming the call and the key; the dispatcher and the shell services turn it
+// into the call's one error string, so no work starts on bad arguments.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "domain/common/json.hpp"
 
@@ -31,6 +32,14 @@ class Args {
   std::optional<std::string> optional_string(const char* key) const;
   // true or false. Missing, null and other kinds are refused.
   bool boolean(const char* key) const;
+  // true or false; missing or null is false. Other kinds are refused.
+  bool flag(const char* key) const;
+  // An array of strings; missing or null is none. Anything else is refused.
+  std::vector<std::string> string_list(const char* key) const;
+  // An array of objects, each read with its own Args; missing or null is none.
+  std::vector<Args> object_list(const char* key) const;
+  // Any JSON value, null included. Missing is refused.
+  const Json& value(const char* key) const;
   // A JSON integer from 0 to 65535. Fractions, negatives and larger numbers are refused.
   std::uint16_t port(const char* key) const;
 

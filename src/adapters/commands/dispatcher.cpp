@@ -28,8 +28,7 @@ Answer Dispatcher::run(const std::string& name, const Command& command, const Js
     Args reader(name, args);
     Result<Json> result = command.handler(context, reader);
     if (result) {
-      // A result that cannot be encoded (invalid UTF-8) throws here and becomes the error.
-      answer.json = result.value().dump();
+      answer.json = json_text(result.value());
       answer.ok = true;
     } else {
       answer.error = std::move(result).error().message;

@@ -48,7 +48,7 @@ Result<Json> parse_object(std::string_view text) {
 }
 
 std::string write(const Json& document) {
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return json_text(document, 2) + "\n";
 }
 
 std::optional<std::string> scalar_text(const Json& value) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "hosts/serve/detail/text_encoding.hpp"
+#include "hosts/assets/detail/text_encoding.hpp"
 #include "platform/secure_random.hpp"
 
 namespace orlesk::serve {
@@ -16,7 +16,7 @@ Result<std::string> random_secret() {
   if (auto filled = platform::fill_secure_random(std::as_writable_bytes(std::span(bytes))); !filled) {
     return make_error("Cannot make a secret: " + filled.error().message, filled.error().os_code);
   }
-  return detail::hex_encode(bytes);
+  return assets::detail::hex_encode(bytes);
 }
 
 }  // namespace

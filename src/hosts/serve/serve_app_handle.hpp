@@ -24,7 +24,4 @@ class ServeAppHandle final : public host::AppHandle {
   Hub& hub_;
 };
 
-// {"event": name, "payload": payload} as sent on the wire (invalid UTF-8 replaced).
-std::string event_message(std::string_view event, const Json& payload);
-
 }  // namespace orlesk::serve

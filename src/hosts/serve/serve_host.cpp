@@ -13,11 +13,10 @@
 #include "adapters/commands/dispatcher.hpp"
 #include "app/app_state.hpp"
 #include "hosts/serve/access_policy.hpp"
-#include "hosts/serve/asset_store.hpp"
+#include "hosts/assets/asset_store.hpp"
 #include "hosts/serve/hub.hpp"
 #include "hosts/serve/serve_app_handle.hpp"
 #include "hosts/serve/server.hpp"
-#include "hosts/serve/shell_services.hpp"
 #include "platform/opener.hpp"
 
 namespace orlesk::serve {
@@ -28,7 +27,7 @@ int run(const ServeOptions& options) {
     std::cerr << "orlesk: " << policy.error().message << "\n";
     return 1;
   }
-  auto assets = AssetStore::embedded();
+  auto assets = assets::AssetStore::embedded();
   if (!assets) {
     std::cerr << "orlesk: the embedded user interface is damaged: " << assets.error().message << "\n";
     return 1;
@@ -41,12 +40,12 @@ int run(const ServeOptions& options) {
   ServeAppHandle handle(hub);
   app::AppState state;
   commands::Dispatcher dispatcher(state, handle);
-  ShellServices services({.data_dir = options.data_dir, .open_url = platform::open_url});
+  bridge::ShellServices services({.data_dir = options.data_dir, .open_url = platform::open_url});
+  bridge::CallBoundary calls(dispatcher, services);
   Server server(io, {.policy = std::move(policy).value(),
                      .assets = &*assets,
                      .hub = &hub,
-                     .dispatcher = &dispatcher,
-                     .services = &services});
+                     .calls = &calls});
   if (auto listening = server.listen(options.port); !listening) {
     std::cerr << "orlesk: " << listening.error().message << "\n";
     return 1;

@@ -15,12 +15,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "adapters/commands/dispatcher.hpp"
 #include "domain/common/result.hpp"
+#include "hosts/bridge/call_boundary.hpp"
 #include "hosts/serve/access_policy.hpp"
-#include "hosts/serve/asset_store.hpp"
+#include "hosts/assets/asset_store.hpp"
 #include "hosts/serve/hub.hpp"
-#include "hosts/serve/shell_services.hpp"
 
 namespace orlesk::serve {
 
@@ -44,10 +43,9 @@ inline constexpr std::chrono::milliseconds kDefaultEventWait{5000};
 
 struct ServerOptions {
   AccessPolicy policy;
-  const AssetStore* assets = nullptr;        // borrowed; outlives the server
+  const assets::AssetStore* assets = nullptr;        // borrowed; outlives the server
   Hub* hub = nullptr;                        // borrowed; outlives the server and every post
-  commands::Dispatcher* dispatcher = nullptr;
-  ShellServices* services = nullptr;
+  bridge::CallBoundary* calls = nullptr;     // borrowed; outlives the server
   std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
   std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes;
   std::chrono::milliseconds event_wait = kDefaultEventWait;

@@ -14,7 +14,7 @@
 
 #include "app/app_state.hpp"
 #include "client.hpp"
-#include "hosts/serve/detail/ws_session.hpp"
+#include "hosts/bridge/envelope.hpp"
 #include "hosts/serve/serve_app_handle.hpp"
 #include "hosts/serve/server.hpp"
 #include "testing/fixtures.hpp"
@@ -46,13 +46,13 @@ class InProcessServer {
       : packed_{brotli(kIndex), brotli(kScript)},
         table_{{"index.html", bytes(packed_[0]), packed_[0].size(), kIndex.size()},
                {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
-        assets_(AssetStore::from(table_).value()),
+        assets_(assets::AssetStore::from(table_).value()),
         services_({.data_dir = data_.path(), .open_url = nullptr}),
+        calls_(dispatcher_, services_),
         server_(io_, {.policy = AccessPolicy("tok", "sess"),
                       .assets = &assets_,
                       .hub = &hub,
-                      .dispatcher = &dispatcher_,
-                      .services = &services_,
+                      .calls = &calls_,
                       .max_queued_bytes = max_queued_bytes,
                       .event_high_water_bytes = event_high_water_bytes,
                       .event_wait = event_wait}) {
@@ -106,9 +106,10 @@ class InProcessServer {
   commands::Dispatcher dispatcher_{state_, handle, 2};
   TempDir data_;
   std::string packed_[2];
-  detail::EmbeddedAsset table_[2];
-  AssetStore assets_;
-  ShellServices services_;
+  assets::detail::EmbeddedAsset table_[2];
+  assets::AssetStore assets_;
+  bridge::ShellServices services_;
+  bridge::CallBoundary calls_;
   Server server_;
   std::thread thread_;
 };
@@ -157,8 +158,8 @@ TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneA
   }
   EXPECT_EQ(page.receive(), "[" + output_event("a") + "," + output_event("b") + "," + output_event("c") + "]");
 
-  // A batch stops short of max_batch_bytes; what does not fit leaves next, alone if alone.
-  const std::size_t size = detail::WsSession::max_batch_bytes * 2 / 5;  // two fit, three do not
+  // A batch stops short of kMaxBatchBytes; what does not fit leaves next, alone if alone.
+  const std::size_t size = bridge::kMaxBatchBytes * 2 / 5;  // two fit, three do not
   std::vector<std::string> sent;
   {
     auto hold = server.hold_io();
@@ -172,7 +173,7 @@ TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneA
   while (received.size() < sent.size()) {
     auto text = page.receive();
     ASSERT_TRUE(text);
-    EXPECT_TRUE(text->size() <= detail::WsSession::max_batch_bytes || !text->starts_with('['));
+    EXPECT_TRUE(text->size() <= bridge::kMaxBatchBytes || !text->starts_with('['));
     auto messages = messages_in(*text);
     batch_sizes.push_back(text->starts_with('[') ? messages.size() : 0);
     for (const auto& m : messages) received.push_back(Json::parse(m)["payload"]["data"].get<std::string>());
@@ -212,7 +213,7 @@ TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSender
     // A burst that fills a batch is written without waiting for the release.
     Page page;
     ASSERT_TRUE(page.server.await_pages(1));
-    const std::string big(detail::WsSession::max_batch_bytes / 3, 'x');
+    const std::string big(bridge::kMaxBatchBytes / 3, 'x');
     page.server.handle.hold_events();
     for (int i = 0; i < 3; ++i) page.emit(big);
     std::size_t received = 0;

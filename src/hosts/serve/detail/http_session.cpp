@@ -164,14 +164,14 @@ void HttpSession::handle(Request request) {
     response->set(http::field::allow, "GET, HEAD");
     return write(response);
   }
-  const Asset* asset = shared_->options.assets->find(*path);
+  const assets::Asset* asset = shared_->options.assets->find(*path);
   if (asset == nullptr) return write(text_response(request, http::status::not_found, "Not found\n"));
 
   auto response = make_response(request, http::status::ok);
   response->set(http::field::content_type, beast::string_view(asset->content_type.data(), asset->content_type.size()));
   if (asset->html) {
     response->set("Content-Security-Policy",
-                  content_security_policy(policy.port(), asset->script_hashes));
+                  assets::content_security_policy(policy.port(), asset->script_hashes));
     response->body() = asset->page;
   } else {
     response->set(http::field::cache_control, "no-cache");
@@ -181,7 +181,7 @@ void HttpSession::handle(Request request) {
       response->set(http::field::content_encoding, "br");
       response->body().assign(reinterpret_cast<const char*>(asset->compressed.data()), asset->compressed.size());
     } else {
-      auto bytes = AssetStore::contents(*asset);
+      auto bytes = assets::AssetStore::contents(*asset);
       if (!bytes) return write(text_response(request, http::status::internal_server_error, bytes.error().message + "\n"));
       response->body() = std::move(bytes).value();
     }

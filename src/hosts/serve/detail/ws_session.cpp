@@ -7,7 +7,6 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "hosts/serve/detail/wire.hpp"
 
 namespace orlesk::serve::detail {
 
@@ -52,23 +51,9 @@ void WsSession::read() {
 }
 
 void WsSession::on_message(std::string text) {
-  auto call = parse_call(text);
-  if (!call) return;  // no id to answer to
-  std::weak_ptr<WsSession> weak = weak_from_this();
-  auto reply = [weak, id = call->id](commands::Answer answer) {
-    if (auto self = weak.lock()) self->send(std::make_shared<const std::string>(answer_message(id, answer)));
-  };
-  if (call->error) {
-    commands::Answer answer;
-    answer.error = *call->error;
-    reply(std::move(answer));
-    return;
-  }
-  if (call->cmd.starts_with("plugin:")) {
-    shared_->options.services->dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
-  } else {
-    shared_->options.dispatcher->dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
-  }
+  shared_->options.calls->receive(text, [weak = weak_from_this()](std::string answer) {
+    if (auto self = weak.lock()) self->send(std::make_shared<const std::string>(std::move(answer)));
+  });
 }
 
 void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
@@ -103,7 +88,7 @@ void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
       idle_ = false;
       held_ = keep = holding;
       post = !holding;
-    } else if (held_ && (!holding || queued_bytes_ >= max_batch_bytes)) {
+    } else if (held_ && (!holding || queued_bytes_ >= bridge::kMaxBatchBytes)) {
       held_ = false;
       post = true;
     }
@@ -155,33 +140,14 @@ void WsSession::write_next() {
   }
   {
     std::lock_guard lock(queue_mutex_);
-    std::size_t batch_bytes = 1;  // the opening bracket; each message adds a comma or the end
-    while (!queue_.empty() &&
-           (in_flight_.empty() || batch_bytes + queue_.front()->size() + 1 <= max_batch_bytes)) {
-      batch_bytes += queue_.front()->size() + 1;
-      in_flight_.push_back(std::move(queue_.front()));
-      queue_.pop_front();
-    }
+    bridge::take_batch(in_flight_, queue_);
     if (in_flight_.empty()) {
       idle_ = true;
       return;
     }
   }
-  boost::asio::const_buffer message;
-  if (in_flight_.size() == 1) {
-    message = boost::asio::buffer(*in_flight_.front());
-  } else {
-    batch_.clear();
-    batch_ += '[';
-    for (const auto& text : in_flight_) {
-      batch_ += *text;
-      batch_ += ',';
-    }
-    batch_.back() = ']';
-    message = boost::asio::buffer(batch_);
-  }
   ws_.text(true);
-  ws_.async_write(message, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+  ws_.async_write(boost::asio::buffer(bridge::batch_text(in_flight_, batch_)), [self = shared_from_this()](beast::error_code ec, std::size_t) {
     std::size_t written = 0;
     for (const auto& text : self->in_flight_) written += text->size();
     self->in_flight_.clear();

@@ -1,8 +1,8 @@
-// One page's WebSocket: reads calls and hands them to the dispatcher or the shell services;
+// One page's WebSocket: hands the page's messages to the call boundary;
 // writes answers and events from one queue (one write in flight at a time).
 //
 // Batching: whatever waits in the queue when a write can start goes out as one message, a
-// JSON array of the waiting messages in order (up to max_batch_bytes); a lone message goes
+// JSON array of the waiting messages in order (up to bridge::kMaxBatchBytes); a lone message goes
 // out as it is. Nothing waits for company: a message that finds the socket idle is written at
 // once, so a keystroke echo is never delayed, and a flood is written in few large frames.
 // The one exception is a burst (Hub::hold): a sender that knows more is coming at once keeps
@@ -31,6 +31,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "hosts/bridge/envelope.hpp"
 #include "hosts/serve/detail/server_shared.hpp"
 #include "hosts/serve/hub.hpp"
 
@@ -42,10 +43,6 @@ class WsSession final : public Peer, public Connection, public std::enable_share
 
   // Completes the upgrade answering `request` (already checked by the HTTP session).
   void start(boost::beast::http::request<boost::beast::http::string_body> request);
-
-  // The largest batch: several waiting messages are joined only up to this size (a single
-  // larger message still goes out alone), so that the page parses one in a few milliseconds.
-  static constexpr std::size_t max_batch_bytes = 256 * 1024;
 
   void send(std::shared_ptr<const std::string> text) noexcept override;  // any thread
   void release_held() noexcept override;                                 // any thread
@@ -72,8 +69,8 @@ class WsSession final : public Peer, public Connection, public std::enable_share
   // while held_ says that a holding sender will post it.
   bool idle_ = true;
   bool held_ = false;
-  std::vector<std::shared_ptr<const std::string>> in_flight_;  // I/O thread only
-  std::string batch_;                                          // I/O thread only
+  std::vector<bridge::Message> in_flight_;  // I/O thread only
+  std::string batch_;                       // I/O thread only
   std::atomic<std::size_t> queued_bytes_{0};  // queued or being written
   std::atomic<bool> closed_{false};
   std::atomic<bool> stalled_{false};  // stayed behind for a whole event_wait

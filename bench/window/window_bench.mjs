@@ -1,0 +1,159 @@
+// See ./run. The window is started by WebKitWebDriver (which adds its own launch to the window's
+// time, so the window's figure is an upper bound); chromium is started directly with --app and
+// read through its DevTools port.
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { BINARY, tempDir, startServer, eventually } from '../../ui/e2e/helpers.mjs';
+
+// playwright-core is the front end's package.
+const { chromium } = createRequire(new URL('../../ui/package.json', import.meta.url))('playwright-core');
+
+const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const SETTLE_MS = 3000;
+const WELCOME = 'Welcome to Orlesk';
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+/** Resident memory of `roots` and all their descendants, in MiB: summed RSS and PSS. */
+function treeMemory(roots) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {}
+  }
+  const inTree = (pid) => {
+    for (let p = pid; p > 1; p = parent.get(p)) if (roots.includes(p)) return true;
+    return false;
+  };
+  let rss = 0;
+  let pss = 0;
+  let count = 0;
+  for (const pid of parent.keys()) {
+    if (!inTree(pid)) continue;
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      count++;
+    } catch {}
+  }
+  return { rss: rss / 1024, pss: pss / 1024, processes: count };
+}
+
+async function wd(base, method, path, body) {
+  const res = await fetch(`${base}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const json = await res.json();
+  if (json.value?.error) throw new Error(json.value.message);
+  return json.value;
+}
+
+async function windowRun() {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  try {
+    await eventually(() => fetch(`${base}/status`).then((r) => r.ok, () => false), { timeout: 10_000, what: 'driver' });
+    const t0 = performance.now();
+    const { sessionId } = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', '--data-dir', tempDir('bench')] } } },
+    });
+    await poll(
+      () => wd(base, 'POST', `/session/${sessionId}/execute/sync`, { script: 'return document.body.innerText', args: [] }).then((t) => t.includes(WELCOME)),
+      'the welcome view',
+    );
+    const paint = performance.now() - t0;
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
+    const memory = treeMemory(childrenOf(driver.pid));
+    await wd(base, 'DELETE', `/session/${sessionId}`).catch(() => {});
+    return { paint, ...memory };
+  } finally {
+    driver.kill();
+  }
+}
+
+/** The direct children of `pid` (the window program under the driver). */
+function childrenOf(pid) {
+  const out = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) out.push(Number(name));
+    } catch {}
+  }
+  return out;
+}
+
+async function chromiumRun() {
+  const t0 = performance.now();
+  const server = await startServer({ dataDir: tempDir('bench') });
+  const port = await freePort();
+  const browser = spawn(
+    '/usr/bin/chromium',
+    [`--app=${server.startUrl}`, `--user-data-dir=${tempDir('profile')}`, `--remote-debugging-port=${port}`,
+     '--no-first-run', '--no-default-browser-check', '--disable-sync', '--disable-background-networking',
+     '--disable-component-update', '--no-sandbox', '--window-size=1366,768'],
+    { stdio: 'ignore' },
+  );
+  try {
+    const cdp = await poll(() => chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => null), 'chromium');
+    await poll(
+      async () => {
+        for (const context of cdp.contexts()) {
+          for (const page of context.pages()) {
+            if (await page.evaluate((w) => document.body?.innerText.includes(w), WELCOME).catch(() => false)) return true;
+          }
+        }
+        return false;
+      },
+      'the welcome view',
+    );
+    const paint = performance.now() - t0;
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
+    const memory = treeMemory([browser.pid, server.pid]);
+    await cdp.close().catch(() => {});
+    return { paint, ...memory };
+  } finally {
+    browser.kill();
+    await server.stop?.();
+  }
+}
+
+/** Polls `check` every few milliseconds until it answers something truthy. */
+async function poll(check, what, timeout = 30_000) {
+  const deadline = performance.now() + timeout;
+  while (performance.now() < deadline) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  throw new Error(`${what} did not come within ${timeout} ms`);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+for (const [name, once] of [['window (WebKitGTK)', windowRun], ['serve + chromium --app', chromiumRun]]) {
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) runs.push(await once());
+  const m = (k) => median(runs.map((r) => r[k]));
+  console.log(
+    `${name.padEnd(24)} first paint ${m('paint').toFixed(0).padStart(5)} ms   ` +
+      `RSS ${m('rss').toFixed(0).padStart(4)} MiB   PSS ${m('pss').toFixed(0).padStart(4)} MiB   (${m('processes')} processes)`,
+  );
+}
+process.exit(0);

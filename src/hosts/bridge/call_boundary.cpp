@@ -1,0 +1,23 @@
+// Routing of one incoming message.
+#include "hosts/bridge/call_boundary.hpp"
+
+#include "hosts/bridge/envelope.hpp"
+
+namespace orlesk::bridge {
+
+void CallBoundary::receive(std::string_view text, Deliver deliver) {
+  auto call = parse_call(text);
+  if (!call) return;
+  auto reply = [deliver = std::move(deliver), id = call->id](commands::Answer answer) {
+    deliver(answer_message(id, answer));
+  };
+  if (call->error) {
+    reply({.ok = false, .json = {}, .error = *call->error});
+  } else if (call->cmd.starts_with("plugin:")) {
+    services_.dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+  } else {
+    dispatcher_.dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+  }
+}
+
+}  // namespace orlesk::bridge

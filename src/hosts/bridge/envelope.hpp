@@ -1,0 +1,57 @@
+// The messages between a page and the core, the same for every host:
+//   call:   {"id": 7, "cmd": "scan_folder", "args": {...}}
+//   answer: {"id": 7, "ok": <result>}  or  {"id": 7, "err": "<text>"}
+//   event:  {"event": "pty-output", "payload": {...}}
+// A host may deliver several messages that wait together as one JSON array of them, in order,
+// up to kMaxBatchBytes; the page takes either form.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/commands/dispatcher.hpp"
+#include "domain/common/json.hpp"
+
+namespace orlesk::bridge {
+
+inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
+
+struct IncomingCall {
+  std::string id;                    // the id as JSON text, echoed back unchanged
+  std::string cmd;
+  Json args = Json::object();
+  std::optional<std::string> error;  // the call is malformed: answer this error, run nothing
+};
+
+// The call in `text`; nothing when the message has no usable id (not JSON, not an object,
+// no id, or an id that is not a number or a string): such messages are ignored.
+std::optional<IncomingCall> parse_call(std::string_view text);
+
+// The answer message; `answer.json` is spliced in as it is (already serialised).
+std::string answer_message(std::string_view id, const commands::Answer& answer);
+
+// The event message (invalid UTF-8 replaced).
+std::string event_message(std::string_view event, const Json& payload);
+
+using Message = std::shared_ptr<const std::string>;
+
+// Moves from the front of `queue` into `batch` the messages that go out together: always the
+// first, then as many as fit in kMaxBatchBytes.
+void take_batch(std::vector<Message>& batch, auto& queue) {
+  std::size_t bytes = 1;  // the opening bracket; each message adds a comma or the end
+  while (!queue.empty() && (batch.empty() || bytes + queue.front()->size() + 1 <= kMaxBatchBytes)) {
+    bytes += queue.front()->size() + 1;
+    batch.push_back(std::move(queue.front()));
+    queue.pop_front();
+  }
+}
+
+// The text of a batch: the message itself when alone, else the JSON array of them.
+// `out` is reused between batches.
+std::string_view batch_text(const std::vector<Message>& batch, std::string& out);
+
+}  // namespace orlesk::bridge

@@ -1,0 +1,135 @@
+// Reading calls, writing answers, events and batches, and routing calls to where they run.
+#include <gtest/gtest.h>
+
+#include "hosts/bridge/envelope.hpp"
+#include <deque>
+#include <future>
+
+#include "app/app_state.hpp"
+#include "hosts/bridge/call_boundary.hpp"
+#include "testing/fixtures.hpp"
+
+namespace orlesk::bridge {
+namespace {
+
+TEST(Envelope, ParsesCalls) {
+  auto call = parse_call(R"({"id":7,"cmd":"scan_folder","args":{"path":"/x"},"extra":1})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, "7");
+  EXPECT_EQ(call->cmd, "scan_folder");
+  EXPECT_EQ(call->args, Json({{"path", "/x"}}));
+  EXPECT_FALSE(call->error);
+
+  auto no_args = parse_call(R"({"id":"a-1","cmd":"list_ports"})");
+  ASSERT_TRUE(no_args);
+  EXPECT_EQ(no_args->id, "\"a-1\"");
+  EXPECT_EQ(no_args->args, Json::object());
+  EXPECT_EQ(parse_call(R"({"id":1,"cmd":"x","args":null})")->args, Json::object());
+}
+
+TEST(Envelope, MalformedCallsWithAnIdAreAnsweredWithAnError) {
+  for (const char* text : {R"({"id":1})", R"({"id":1,"cmd":5})", R"({"id":1,"cmd":"x","args":[1]})",
+                           R"({"id":1,"cmd":"x","args":"a"})"}) {
+    auto call = parse_call(text);
+    ASSERT_TRUE(call) << text;
+    EXPECT_TRUE(call->error) << text;
+    EXPECT_EQ(call->id, "1");
+  }
+}
+
+TEST(Envelope, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
+  std::string deep = R"({"id":9,"cmd":"scan_folder","args":{"path":)" + std::string(200000, '[') +
+                     std::string(200000, ']') + "}}";
+  auto call = parse_call(deep);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, "9");
+  EXPECT_EQ(call->error, "the message is nested too deeply");
+  auto fine = parse_call(R"({"id":1,"cmd":"x","args":{"a":)" + std::string(100, '[') + std::string(100, ']') + "}}");
+  ASSERT_TRUE(fine);
+  EXPECT_FALSE(fine->error);
+  EXPECT_FALSE(parse_call(std::string(200000, '[')));
+}
+
+TEST(Envelope, MessagesWithoutAUsableIdAreIgnored) {
+  for (const char* text : {"", "not json", "[1,2]", "42", R"({"cmd":"list_ports"})", R"({"id":null,"cmd":"x"})",
+                           R"({"id":{"a":1},"cmd":"x"})", R"({"id":[1],"cmd":"x"})", R"({"id":true,"cmd":"x"})"}) {
+    EXPECT_FALSE(parse_call(text)) << text;
+  }
+}
+
+TEST(Envelope, AnswersSpliceTheSerialisedResult) {
+  EXPECT_EQ(answer_message("7", {.ok = true, .json = "[]", .error = ""}), R"({"id":7,"ok":[]})");
+  EXPECT_EQ(answer_message("\"x\"", {.ok = true, .json = R"({"b":1,"a":2})", .error = ""}),
+            R"({"id":"x","ok":{"b":1,"a":2}})");
+  EXPECT_EQ(answer_message("1", {.ok = true, .json = "", .error = ""}), R"({"id":1,"ok":null})");
+  EXPECT_EQ(answer_message("2", {.ok = false, .json = "", .error = "bad \"thing\"\n"}),
+            R"({"id":2,"err":"bad \"thing\"\n"})");
+  // Invalid UTF-8 in an error text must not make the answer unencodable.
+  auto text = answer_message("3", {.ok = false, .json = "", .error = "x\xff"});
+  EXPECT_TRUE(Json::accept(text)) << text;
+}
+
+TEST(Envelope, EventMessage) {
+  EXPECT_EQ(event_message("pty-output", {{"project_id", "web"}, {"data", "hi"}}),
+            R"({"event":"pty-output","payload":{"project_id":"web","data":"hi"}})");
+  EXPECT_TRUE(Json::accept(event_message("pty-output", {{"data", "\xc3"}})));
+}
+
+TEST(Envelope, WaitingMessagesGoOutAsOneArrayUpToTheLimitAndALoneOneAsItself) {
+  auto message = [](std::size_t size) { return std::make_shared<const std::string>("\"" + std::string(size - 2, 'x') + "\""); };
+  std::deque<Message> queue{message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 2),
+                            message(kMaxBatchBytes * 2)};
+  std::string out;
+  std::vector<std::size_t> sizes;
+  while (!queue.empty()) {
+    std::vector<Message> batch;
+    take_batch(batch, queue);
+    std::string_view text = batch_text(batch, out);
+    Json parsed = Json::parse(text);
+    sizes.push_back(parsed.is_array() ? parsed.size() : 0);
+    if (parsed.is_array()) {
+      EXPECT_LE(text.size(), kMaxBatchBytes);
+    }
+  }
+  // Two thirds fit together; the half does not join them; the oversized one leaves alone.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 0, 0}));
+}
+
+// A call boundary over the real commands and shell services, answering into a promise.
+class Boundary {
+ public:
+  Boundary() : dispatcher_(state_, handle_, 1), services_({.data_dir = data_.path(), .open_url = nullptr}) {}
+  // The answer message to `text`, or "" when none comes within a second.
+  std::string answer(std::string_view text) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto future = promise->get_future();
+    calls_.receive(text, [promise](std::string message) { promise->set_value(std::move(message)); });
+    return future.wait_for(std::chrono::seconds(1)) == std::future_status::ready ? future.get() : "";
+  }
+
+ private:
+  app::AppState state_;
+  host::NullAppHandle handle_;
+  commands::Dispatcher dispatcher_;
+  testing::TempDir data_;
+  ShellServices services_;
+  CallBoundary calls_{dispatcher_, services_};
+};
+
+TEST(CallBoundary, RoutesCommandsAndShellServicesAndAnswersEveryCallWithAnId) {
+  Boundary boundary;
+  Json info = Json::parse(boundary.answer(R"({"id":1,"cmd":"system_info"})"));
+  EXPECT_EQ(info["id"], 1);
+  EXPECT_TRUE(info["ok"].is_object()) << info;
+  EXPECT_EQ(boundary.answer(R"({"id":"s","cmd":"plugin:store|set","args":{"store":"a.bin","key":"k","value":[1]}})"),
+            R"({"id":"s","ok":null})");
+  EXPECT_EQ(boundary.answer(R"({"id":2,"cmd":"plugin:store|get","args":{"store":"a.bin","key":"k"}})"),
+            R"({"id":2,"ok":[1]})");
+  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":3,"cmd":"no_such_command"})")).contains("err"));
+  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":4,"cmd":"plugin:nothing"})")).contains("err"));
+  EXPECT_EQ(boundary.answer(R"({"id":5,"cmd":7})"), R"json({"id":5,"err":"the message has no command name (cmd)"})json");
+  EXPECT_EQ(boundary.answer(R"({"cmd":"system_info"})"), "");
+}
+
+}  // namespace
+}  // namespace orlesk::bridge
