@@ -14,7 +14,8 @@ bool PtyState::contains(const std::string& session_id) const {
   return table_->sessions.count(session_id) != 0;
 }
 
-std::uint64_t PtyState::insert(const std::string& session_id, platform::FileHandle writer, platform::Pty master) {
+std::uint64_t PtyState::insert(const std::string& session_id, std::unique_ptr<SessionWriter> writer,
+                                platform::Pty master) {
   PtySession replaced;  // dropped after the lock is released
   std::lock_guard lock(table_->mutex);
   std::uint64_t serial = table_->next_serial++;
@@ -37,8 +38,8 @@ bool PtyState::remove_if_current(const std::string& session_id, std::uint64_t se
 Status PtyState::write(const std::string& session_id, std::string_view bytes) {
   std::lock_guard lock(table_->mutex);
   auto it = table_->sessions.find(session_id);
-  if (it == table_->sessions.end()) return {};
-  return it->second.writer.write_all(bytes);
+  if (it == table_->sessions.end() || !it->second.writer) return {};
+  return it->second.writer->enqueue(bytes);
 }
 
 Status PtyState::resize(const std::string& session_id, platform::TerminalSize size) {

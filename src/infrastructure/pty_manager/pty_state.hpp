@@ -1,5 +1,6 @@
 // PtyState: the live pseudo-terminal sessions by session id. One mutex guards the table and is
-// held for the whole of a write or a resize; it is never held while a shell is spawned.
+// held while a write is queued or a terminal resized, neither of which blocks; it is never held
+// while a shell is spawned.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "domain/common/result.hpp"
+#include "infrastructure/pty_manager/session_writer.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/pty.hpp"
 
@@ -17,9 +19,10 @@ namespace detail {
 struct SessionTable;
 }
 
-// One live session: the input of its terminal and the terminal itself (used only to resize).
+// One live session: the writer of its terminal's input and the terminal itself (used only to
+// resize).
 struct PtySession {
-  platform::FileHandle writer;
+  std::unique_ptr<SessionWriter> writer;
   platform::Pty master;
   std::uint64_t serial = 0;  // tells this entry from a later one under the same id
 };
@@ -35,11 +38,11 @@ class PtyState {
   bool contains(const std::string& session_id) const;
   // Inserts the session under `session_id`, replacing (and dropping) an entry of the same id.
   // Answers the new entry's serial number.
-  std::uint64_t insert(const std::string& session_id, platform::FileHandle writer, platform::Pty master);
+  std::uint64_t insert(const std::string& session_id, std::unique_ptr<SessionWriter> writer, platform::Pty master);
   // Removes the entry of `session_id` only when it is still the one numbered `serial`.
   bool remove_if_current(const std::string& session_id, std::uint64_t serial);
-  // Writes every byte to the session's input with the lock held. An unknown id succeeds
-  // without writing.
+  // Queues the bytes for the session's writer (see SessionWriter::enqueue). An unknown id
+  // succeeds without writing.
   Status write(const std::string& session_id, std::string_view bytes);
   // Resizes the session's terminal with the lock held. An unknown id succeeds.
   Status resize(const std::string& session_id, platform::TerminalSize size);

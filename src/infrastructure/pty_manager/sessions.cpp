@@ -17,7 +17,9 @@ Status open_session_shell(const SessionServices& services, const std::string& se
   if (!child) return std::move(child).error();
   auto reader = pty->clone_reader();
   if (!reader) return std::move(reader).error();
-  auto writer = pty->take_writer();
+  auto input = pty->take_writer();
+  if (!input) return std::move(input).error();
+  auto writer = SessionWriter::start(std::move(*input));
   if (!writer) return std::move(writer).error();
 
   std::uint64_t serial = services.pty.insert(session_id, std::move(*writer), std::move(*pty));

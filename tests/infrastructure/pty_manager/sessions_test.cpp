@@ -198,6 +198,30 @@ TEST_F(SessionsTest, StopInterruptsTheCommandAndTheShellStaysUsable) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 10s);  // long before the sleep would end
 }
 
+// A program that does not read its input (here: a shell busy with `sleep`) holds up only the
+// writes of its own session. The paste is answered at once and stays partly unwritten, which the
+// writer's cap shows; the other session and the port book answer meanwhile.
+TEST_F(SessionsTest, APasteIntoABusyTerminalHoldsUpNothingElse) {
+  ASSERT_TRUE(open_session_shell(services, "busy", dir.str()));
+  ASSERT_TRUE(open_session_shell(services, "free", dir.str()));
+  ASSERT_TRUE(write_session(state.pty_state, "busy", "sleep 30; echo slept-$((1+1))\r"));
+  std::string paste;
+  while (paste.size() < 200 * 1024) paste += std::string(79, 'x') + "\r";
+  ASSERT_TRUE(write_session(state.pty_state, "busy", paste));
+
+  ASSERT_TRUE(write_session(state.pty_state, "free", "echo free-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("free", "free-2")) << handle.output("free");
+  EXPECT_TRUE(state.ports.list().empty());
+  EXPECT_EQ(handle.output("busy").find("slept-2"), std::string::npos);
+
+  auto refused = write_session(state.pty_state, "busy", std::string(SessionWriter::kCapacity, 'y'));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("1 MiB"), std::string::npos) << refused.error().message;
+  EXPECT_TRUE(write_session(state.pty_state, "busy", "z"));  // within the cap again
+  ASSERT_TRUE(write_session(state.pty_state, "free", "echo again-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("free", "again-2")) << handle.output("free");
+}
+
 TEST_F(SessionsTest, TwoSessionsNeverShareAPort) {
   std::uint16_t port = free_port();
   auto first = start_project(services, request("web::a", "npm run dev", port));
@@ -276,8 +300,8 @@ TEST(PtyStateTest, AnOldReaderNeverRemovesANewerEntry) {
   auto a = platform::Pty::open({.rows = 24, .cols = 80});
   auto b = platform::Pty::open({.rows = 24, .cols = 80});
   ASSERT_TRUE(a && b);
-  auto first = pty.insert("web", platform::FileHandle(), std::move(*a));
-  auto second = pty.insert("web", platform::FileHandle(), std::move(*b));
+  auto first = pty.insert("web", nullptr, std::move(*a));
+  auto second = pty.insert("web", nullptr, std::move(*b));
   EXPECT_NE(first, second);
   EXPECT_FALSE(pty.remove_if_current("web", first));
   EXPECT_TRUE(pty.contains("web"));
