@@ -3,6 +3,7 @@
 // reader of its output, take the writer of its input, resize it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,10 +35,22 @@ struct PtyCommand {
 };
 
 // The interactive shell of a terminal session in `folder`, with TERM=xterm-256color added.
-// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it.
+// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it. With
+// `integration_dir` given, bash and zsh start with our start-up files kept there, which run the
+// user's own and then print a mark when a command starts and when it ended (with its status);
+// ORLESK_SHELL_INTEGRATION=0 in the environment turns that off.
 // Windows: cmd.exe /K with `cd /d` to the folder, the folder quoted so that no character of
 // its name can run as a command, and the folder as the working directory as well.
-PtyCommand session_shell_command(const std::string& folder);
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path& integration_dir = {});
+
+// The process group in the foreground of the terminal whose output `terminal` reads, where the
+// platform tells (POSIX); nothing otherwise or on failure.
+std::optional<int> foreground_process_group(const FileHandle& terminal);
+
+// Waits up to `limit` for output to read on `terminal`: true when some is there (or the
+// terminal has closed), false when the time passed. Windows answers true at once (a read then
+// blocks as before).
+bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit);
 
 // The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
 // the process.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class PtyState {
   // Resizes the session's terminal with the lock held. An unknown id succeeds.
   Status resize(const std::string& session_id, platform::TerminalSize size);
 
+  // Where the session shells' start-up files of our own are kept (empty: none are used). Set
+  // before the first session opens.
+  void set_shell_integration_dir(std::filesystem::path dir) { shell_integration_dir_ = std::move(dir); }
+  const std::filesystem::path& shell_integration_dir() const noexcept { return shell_integration_dir_; }
+
   // Stops every session reader from touching shared state again: after this returns, readers
   // only finish their blocking read and end. Called before the objects that readers use (the
   // other state objects, the application handle) go away. Idempotent.
@@ -57,6 +63,7 @@ class PtyState {
 
  private:
   std::shared_ptr<detail::SessionTable> table_;
+  std::filesystem::path shell_integration_dir_;
 };
 
 }  // namespace orlesk::pty_manager

@@ -1,5 +1,12 @@
 // The session reader: one detached thread per session that turns the shell's output into
 // "pty-output" events and the end of a run command into "project-exited".
+//
+// A run ends with the shell's "D" mark and its code. A session whose shell prints no marks
+// (no integration) is watched instead through its terminal's foreground process group, after
+// each piece of output and every 100 ms while a run is in flight: once a group other than the
+// shell's has been in the foreground and the shell's own is back, the run has ended, with no
+// code known (exit_code null). A command that ends before a look finds it in the foreground
+// goes unnoticed there. Once a session printed a "C" mark, its marks alone count.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,7 @@ struct SessionTable;
 struct SessionReaderContext {
   std::string session_id;
   std::uint64_t serial = 0;                       // the PtyState entry this reader belongs to
+  int shell_group = -1;                           // the shell's process group (its process id)
   std::shared_ptr<detail::SessionTable> table;   // where that entry lives
   host::AppHandle* handle = nullptr;
   running::RunningSessions* running = nullptr;

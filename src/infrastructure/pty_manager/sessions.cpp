@@ -13,7 +13,7 @@ Status open_session_shell(const SessionServices& services, const std::string& se
 
   auto pty = platform::Pty::open({.rows = 24, .cols = 80});
   if (!pty) return std::move(pty).error();
-  auto child = pty->spawn(platform::session_shell_command(folder));
+  auto child = pty->spawn(platform::session_shell_command(folder, services.pty.shell_integration_dir()));
   if (!child) return std::move(child).error();
   auto reader = pty->clone_reader();
   if (!reader) return std::move(reader).error();
@@ -23,8 +23,8 @@ Status open_session_shell(const SessionServices& services, const std::string& se
   if (!writer) return std::move(writer).error();
 
   std::uint64_t serial = services.pty.insert(session_id, std::move(*writer), std::move(*pty));
-  SessionReaderContext context{session_id, serial, services.pty.table(), &services.handle, &services.running,
-                               &services.ports};
+  SessionReaderContext context{session_id,        serial,           child->id(),     services.pty.table(),
+                               &services.handle, &services.running, &services.ports};
   if (auto started = start_session_reader(std::move(context), std::move(*reader), std::move(*child)); !started) {
     services.pty.remove_if_current(session_id, serial);
     return started;

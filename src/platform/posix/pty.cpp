@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,17 +19,36 @@
 #include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 #include "platform/posix/child_exec.hpp"
+#include "platform/posix/shell_integration.hpp"
 
 namespace orlesk::platform {
 
-PtyCommand session_shell_command(const std::string& folder) {
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path& integration_dir) {
   const char* shell = std::getenv("SHELL");
   PtyCommand command;
   command.program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
   command.args = {"-i"};
   command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
+  detail::add_shell_integration(command, integration_dir);
   return command;
+}
+
+std::optional<int> foreground_process_group(const FileHandle& terminal) {
+  pid_t group = ::tcgetpgrp(terminal.native());
+  if (group < 0) return std::nullopt;
+  return static_cast<int>(group);
+}
+
+bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
+  struct pollfd entry {};
+  entry.fd = terminal.native();
+  entry.events = POLLIN;
+  for (;;) {
+    int n = ::poll(&entry, 1, static_cast<int>(limit.count()));
+    if (n >= 0) return n > 0;
+    if (errno != EINTR) return true;  // let the read report the failure
+  }
 }
 
 Result<int> PtyChild::wait() {

@@ -100,7 +100,8 @@ struct Pty::Console {
   UniqueHandle<PseudoConsoleTraits> handle;
 };
 
-PtyCommand session_shell_command(const std::string& folder) {
+// cmd.exe has no start-up file of ours: `integration_dir` is not used.
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path&) {
   PtyCommand command;
   command.program = "cmd.exe";
   command.args = {"/K", "cd /d " + folder};
@@ -109,6 +110,11 @@ PtyCommand session_shell_command(const std::string& folder) {
   command.env = {{"TERM", "xterm-256color"}};
   return command;
 }
+
+// A pseudo console has no process groups to tell.
+std::optional<int> foreground_process_group(const FileHandle&) { return std::nullopt; }
+
+bool wait_for_output(const FileHandle&, std::chrono::milliseconds) { return true; }
 
 Result<int> PtyChild::wait() {
   if (!process_) return make_error("No process was started");

@@ -5,6 +5,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "testing/fixtures.hpp"
@@ -71,16 +73,51 @@ class CapturingHandle final : public host::AppHandle {
   std::vector<Event> events_;
 };
 
+// A port with nothing listening on it and the next one free as well.
+std::uint16_t free_port() {
+  for (;;) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::uint16_t port = acceptor.local_endpoint().port();
+    acceptor.close();
+    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
+  }
+}
+
 class SessionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* shell = std::getenv("SHELL");
-    saved_shell_ = shell ? std::optional<std::string>(shell) : std::nullopt;
+    for (const char* name : {"SHELL", "HOME", "ORLESK_SHELL_INTEGRATION"}) {
+      const char* value = std::getenv(name);
+      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     ::setenv("SHELL", "/bin/sh", 1);  // a plain shell: no user start-up files in the output
+    ::setenv("HOME", home.str().c_str(), 1);  // a shell's user files are the test's own
+    ::unsetenv("ORLESK_SHELL_INTEGRATION");
   }
   void TearDown() override {
-    if (saved_shell_) ::setenv("SHELL", saved_shell_->c_str(), 1);
-    else ::unsetenv("SHELL");
+    for (const auto& [name, value] : saved_env_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+  // Starts `command` in session `id` and waits for its "project-exited": its payload, or null.
+  // The run's port is released by then.
+  Json run_to_exit(const std::string& id, const std::string& command) {
+    auto record = start_project(services, request(id, command, free_port()));
+    EXPECT_TRUE(record) << record.error().message;
+    auto is_exit = [&](const Event& e) { return e.name == "project-exited" && e.payload["project_id"] == id; };
+    if (!handle.wait_for([&](const std::vector<Event>& events) {
+          return std::any_of(events.begin(), events.end(), is_exit);
+        })) {
+      ADD_FAILURE() << "no exit for " << command << ":\n" << handle.output(id);
+      return nullptr;
+    }
+    auto events = handle.events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), is_exit), 1);
+    for (const auto& booked : state.ports.list()) EXPECT_NE(booked.session_id, id);
+    return std::find_if(events.begin(), events.end(), is_exit)->payload;
   }
 
   StartRequest request(const std::string& id, const std::string& command, std::uint16_t preferred) {
@@ -93,19 +130,9 @@ class SessionsTest : public ::testing::Test {
   app::AppState state;
   SessionServices services{handle, state.pty_state, state.running, state.ports};
   TempDir dir;
-  std::optional<std::string> saved_shell_;
+  TempDir home;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
-
-// A port with nothing listening on it and the next one free as well.
-std::uint16_t free_port() {
-  for (;;) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
-    std::uint16_t port = acceptor.local_endpoint().port();
-    acceptor.close();
-    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
-  }
-}
 
 TEST_F(SessionsTest, TypedCommandsRunInTheShell) {
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
@@ -167,6 +194,57 @@ TEST_F(SessionsTest, FinishedMarkEndsTheRunWithItsExitCode) {
   EXPECT_NE(text.find("xy"), std::string::npos) << text;
   // The exit event follows the output of its own chunk.
   EXPECT_EQ(events.back().name, "project-exited");
+}
+
+// A stock bash or zsh, given our start-up files: the user's own files still run, and a run
+// ends with its code, whether the command fails at once or is not found at all.
+TEST_F(SessionsTest, BashAndZshReportTheCodeOfARunWithoutTheUsersHelp) {
+  orlesk::testing::write_file(home / ".bashrc", "USER_RC=yes\n");
+  orlesk::testing::write_file(home / ".zshenv", "USER_ENV=yes\n");
+  orlesk::testing::write_file(home / ".zshrc", "USER_RC=yes\n");
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  struct Case {
+    std::string command;
+    int code;
+  };
+  for (std::string shell : {"/bin/bash", "/bin/zsh"}) {
+    ::setenv("SHELL", shell.c_str(), 1);
+    for (const Case& c : {Case{"sh -c 'exit 3'", 3}, Case{"no-such-command-here", 127}, Case{"true", 0}}) {
+      Json exit = run_to_exit(shell + "::" + c.command, c.command);
+      EXPECT_EQ(exit["exit_code"], c.code) << shell << " " << c.command << ": " << exit.dump();
+    }
+    const std::string id = shell + "::true";
+    ASSERT_TRUE(write_session(state.pty_state, id, "echo rc-$USER_RC-${USER_ENV:-none}\r"));
+    const std::string expected = shell == "/bin/zsh" ? "rc-yes-yes" : "rc-yes-none";
+    EXPECT_TRUE(handle.wait_for_output(id, expected)) << handle.output(id);
+  }
+}
+
+// Marks the user's own set-up prints are left alone: ours are not added, theirs end the run.
+TEST_F(SessionsTest, BashKeepsTheUsersOwnMarksWithoutDoublingThem) {
+  orlesk::testing::write_file(home / ".bashrc",
+                              "PS0=$'\\e]133;C\\a'\n"
+                              "PROMPT_COMMAND='printf \"\\033]133;D;%s\\007\" $?'\n");
+  ::setenv("SHELL", "/bin/bash", 1);
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  Json exit = run_to_exit("web", "sh -c 'exit 4'");
+  EXPECT_EQ(exit["exit_code"], 4) << exit.dump();
+  ASSERT_TRUE(write_session(state.pty_state, "web", "type __orlesk_prompt >/dev/null 2>&1 || echo only-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("web", "only-2")) << handle.output("web");
+}
+
+// Without marks (a shell we have no start-up file for, or integration turned off), the run
+// ends when its command has left the terminal's foreground to the shell; no code is known.
+TEST_F(SessionsTest, WithoutMarksTheForegroundGroupEndsTheRun) {
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  Json plain = run_to_exit("sh", "sleep 0.3; sh -c 'exit 3'");
+  EXPECT_TRUE(plain["exit_code"].is_null()) << plain.dump();
+
+  ::setenv("SHELL", "/bin/bash", 1);
+  ::setenv("ORLESK_SHELL_INTEGRATION", "0", 1);
+  Json off = run_to_exit("bash", "sleep 0.3");
+  EXPECT_TRUE(off["exit_code"].is_null()) << off.dump();
+  EXPECT_FALSE(std::filesystem::exists(dir / "integration" / "bashrc"));
 }
 
 TEST_F(SessionsTest, StartTypesCtrlUTheCommandAndOneCarriageReturn) {
