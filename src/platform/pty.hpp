@@ -52,16 +52,40 @@ std::optional<int> foreground_process_group(const FileHandle& terminal);
 // blocks as before).
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit);
 
+// The processes of one terminal session. POSIX: those of the session the shell leads (found
+// through /proc on Linux; none are found elsewhere). Windows: those of the job object the shell
+// was started in, which ends them all when its last handle is closed (also when this process
+// dies). Copies share the session.
+class SessionProcesses {
+ public:
+  SessionProcesses() = default;
+  // Ids of the session's living processes other than the shell.
+  std::vector<int> list() const;
+  // Asks each of `ids` that still belongs to the session, the shell excepted, to end (SIGTERM),
+  // or with `force` ends it at once (SIGKILL). Windows ends it at once either way.
+  void end(const std::vector<int>& ids, bool force) const;
+  // Ends every process of the session at once, the shell included.
+  void end_all() const;
+
+ private:
+  friend class Pty;
+  int shell_ = -1;
+  std::shared_ptr<void> job_;  // Windows: the job object's HANDLE
+};
+
 // The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
 // the process.
 class PtyChild {
  public:
   PtyChild() = default;
   PtyChild(PtyChild&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)), process_(std::move(other.process_)) {}
+      : pid_(std::exchange(other.pid_, -1)),
+        process_(std::move(other.process_)),
+        processes_(std::move(other.processes_)) {}
   PtyChild& operator=(PtyChild&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     process_ = std::move(other.process_);
+    processes_ = std::move(other.processes_);
     return *this;
   }
   PtyChild(const PtyChild&) = delete;
@@ -69,6 +93,8 @@ class PtyChild {
   ~PtyChild() = default;
 
   int id() const noexcept { return pid_; }
+  // The processes of the session this process leads.
+  const SessionProcesses& processes() const noexcept { return processes_; }
   // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
   Result<int> wait();
 
@@ -76,6 +102,7 @@ class PtyChild {
   friend class Pty;
   int pid_ = -1;
   OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
+  SessionProcesses processes_;
 };
 
 class Pty {

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "domain/common/result.hpp"
 #include "infrastructure/pty_manager/session_writer.hpp"
@@ -25,13 +28,15 @@ struct SessionTable;
 struct PtySession {
   std::unique_ptr<SessionWriter> writer;
   platform::Pty master;
+  platform::SessionProcesses processes;
+  std::vector<int> before_run;  // the session's processes when the current run started
   std::uint64_t serial = 0;  // tells this entry from a later one under the same id
 };
 
 class PtyState {
  public:
   PtyState();
-  // Calls shutdown().
+  // Calls end_all_processes() and shutdown().
   ~PtyState();
   PtyState(const PtyState&) = delete;
   PtyState& operator=(const PtyState&) = delete;
@@ -39,12 +44,21 @@ class PtyState {
   bool contains(const std::string& session_id) const;
   // Inserts the session under `session_id`, replacing (and dropping) an entry of the same id.
   // Answers the new entry's serial number.
-  std::uint64_t insert(const std::string& session_id, std::unique_ptr<SessionWriter> writer, platform::Pty master);
+  std::uint64_t insert(const std::string& session_id, std::unique_ptr<SessionWriter> writer, platform::Pty master,
+                       platform::SessionProcesses processes = {});
   // Removes the entry of `session_id` only when it is still the one numbered `serial`.
   bool remove_if_current(const std::string& session_id, std::uint64_t serial);
   // Queues the bytes for the session's writer (see SessionWriter::enqueue). An unknown id
   // succeeds without writing.
   Status write(const std::string& session_id, std::string_view bytes);
+  // Notes the session's processes as they are now: a run starting now did not start them.
+  void note_run_start(const std::string& session_id);
+  // The session's processes and those that were there when its run started; nothing for an
+  // unknown id.
+  std::optional<std::pair<platform::SessionProcesses, std::vector<int>>> run_processes(const std::string& session_id);
+  // Ends every process of every session (the shells included): asks them to end, and ends
+  // those still there after a second at once.
+  void end_all_processes();
   // Resizes the session's terminal with the lock held. An unknown id succeeds.
   Status resize(const std::string& session_id, platform::TerminalSize size);
 

@@ -7,6 +7,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -84,6 +86,34 @@ std::uint16_t free_port() {
   }
 }
 
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The living processes of session `sid` (read from /proc), its leader included.
+std::vector<int> session_members(int sid) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = orlesk::testing::read_file(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0, group = 0, session = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &session) == 4 &&
+        session == sid && state != 'Z') {
+      out.push_back(std::stoi(name));
+    }
+  }
+  return out;
+}
+
 class SessionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +130,23 @@ class SessionsTest : public ::testing::Test {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
     }
+  }
+
+  // The session id of `id`'s shell, as the shell itself tells (its process id), followed by
+  // `then` on the same line. The session must be open.
+  int shell_session(PtyState& pty, const std::string& id, const std::string& then = "") {
+    EXPECT_TRUE(write_session(pty, id, "echo \"s\"\"id=$$=\"" + then + "\r"));
+    std::string text;
+    EXPECT_TRUE(handle.wait_for([&](const std::vector<Event>& events) {
+      text.clear();
+      for (const auto& e : events) {
+        if (e.name == "pty-output" && e.payload["project_id"] == id) text += e.payload["data"].get<std::string>();
+      }
+      auto at = text.find("sid=");
+      return at != std::string::npos && text.find('=', at + 4) != std::string::npos;
+    })) << handle.output(id);
+    auto at = text.find("sid=");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 4);
   }
 
   // Starts `command` in session `id` and waits for its "project-exited": its payload, or null.
@@ -269,8 +316,8 @@ TEST_F(SessionsTest, StopInterruptsTheCommandAndTheShellStaysUsable) {
   std::this_thread::sleep_for(300ms);
   auto stopped_at = std::chrono::steady_clock::now();
   ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, "web"));
-  EXPECT_TRUE(state.ports.list().empty());
   EXPECT_EQ(state.running.started("web"), std::nullopt);
+  EXPECT_TRUE(wait_until([&] { return state.ports.list().empty(); }));
   ASSERT_TRUE(write_session(state.pty_state, "web", "echo still-$((1+1))\r"));
   EXPECT_TRUE(handle.wait_for_output("web", "still-2", 10s)) << handle.output("web");
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 10s);  // long before the sleep would end
@@ -298,6 +345,51 @@ TEST_F(SessionsTest, APasteIntoABusyTerminalHoldsUpNothingElse) {
   EXPECT_TRUE(write_session(state.pty_state, "busy", "z"));  // within the cap again
   ASSERT_TRUE(write_session(state.pty_state, "free", "echo again-$((1+1))\r"));
   EXPECT_TRUE(handle.wait_for_output("free", "again-2")) << handle.output("free");
+}
+
+// A server in the background of its own script survives Ctrl-C (it reaches only the
+// foreground job) or outlives the script's other job: Stop ends what the run started, never
+// the shell, and releases the port only once nothing of the run is left.
+TEST_F(SessionsTest, StopLeavesNoProcessOfTheRunAndFreesItsPort) {
+  for (std::string order : {"server & sleep", "sleep & server"}) {
+    const std::uint16_t port = free_port();
+    const std::string server = "python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) + " >/dev/null 2>&1";
+    const std::string script = order == "server & sleep" ? server + " & sleep 1000" : "sleep 1000 & " + server;
+    const std::string id = "web::" + order;
+    ASSERT_TRUE(open_session_shell(services, id, dir.str()));
+    const int sid = shell_session(state.pty_state, id);
+    ASSERT_GT(sid, 0);
+    ASSERT_TRUE(start_project(services, request(id, "sh -c '" + script + "'", port)));
+    ASSERT_TRUE(wait_until([&] { return ports::probe_port(port); })) << order;
+
+    ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, id));
+    ASSERT_TRUE(wait_until([&] { return state.ports.list().empty(); })) << order;
+    EXPECT_EQ(session_members(sid), std::vector<int>{sid}) << order;  // the shell alone is left
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor again(io);
+    boost::system::error_code ec;
+    again.open(boost::asio::ip::tcp::v4(), ec);
+    again.bind({boost::asio::ip::address_v4::loopback(), port}, ec);
+    EXPECT_FALSE(ec) << order << ": " << ec.message();
+    ASSERT_TRUE(write_session(state.pty_state, id, "echo alive-$((1+1))\r"));
+    EXPECT_TRUE(handle.wait_for_output(id, "alive-2")) << handle.output(id);
+  }
+}
+
+// When the state goes (the host's exit), every process of every session ends, shells included.
+TEST_F(SessionsTest, EndingTheStateEndsEveryProcessOfEverySession) {
+  std::vector<int> sids;
+  {
+    app::AppState local;
+    SessionServices local_services{handle, local.pty_state, local.running, local.ports};
+    for (std::string id : {"a", "b"}) {
+      ASSERT_TRUE(open_session_shell(local_services, id, dir.str()));
+      sids.push_back(shell_session(local.pty_state, id, "; sh -c 'sleep 1000 & sleep 1000'"));
+      ASSERT_GT(sids.back(), 0);
+      ASSERT_TRUE(wait_until([&] { return session_members(sids.back()).size() >= 4; })) << id;
+    }
+  }
+  for (int sid : sids) EXPECT_TRUE(wait_until([&] { return session_members(sid).empty(); })) << sid;
 }
 
 TEST_F(SessionsTest, TwoSessionsNeverShareAPort) {
