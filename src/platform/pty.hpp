@@ -43,13 +43,8 @@ struct PtyCommand {
 // its name can run as a command, and the folder as the working directory as well.
 PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path& integration_dir = {});
 
-// The process group in the foreground of the terminal whose output `terminal` reads, where the
-// platform tells (POSIX); nothing otherwise or on failure.
-std::optional<int> foreground_process_group(const FileHandle& terminal);
-
 // Waits up to `limit` for output to read on `terminal`: true when some is there (or the
-// terminal has closed), false when the time passed. Windows answers true at once (a read then
-// blocks as before).
+// terminal has closed), false when the time passed.
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit);
 
 // The processes of one terminal session. POSIX: those of the session the shell leads (found
@@ -59,6 +54,8 @@ bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit
 class SessionProcesses {
  public:
   SessionProcesses() = default;
+  // The shell's process id (-1: none).
+  int shell_id() const noexcept { return shell_; }
   // Ids of the session's living processes other than the shell.
   std::vector<int> list() const;
   // Asks each of `ids` that still belongs to the session, the shell excepted, to end (SIGTERM),
@@ -67,11 +64,25 @@ class SessionProcesses {
   // Ends every process of the session at once, the shell included.
   void end_all() const;
 
+  struct Job;  // Windows: the job object and the processes seen in it
+
  private:
   friend class Pty;
   int shell_ = -1;
-  std::shared_ptr<void> job_;  // Windows: the job object's HANDLE
+  std::shared_ptr<Job> job_;
 };
+
+// What a look at a session tells about the command its shell runs.
+struct CommandState {
+  bool running = false;            // a command, not the shell, has the terminal
+  std::optional<int> exit_code;    // when none runs: the code of the one that ended, if known
+};
+
+// Looks at the session whose output `terminal` reads. POSIX: a command runs while a process
+// group other than the shell's is in the terminal's foreground; no code is known. Windows: a
+// command runs while the job holds a process besides the shell; the code is that of the last
+// one seen that ended. Nothing when the platform cannot tell.
+std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes);
 
 // The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
 // the process.

@@ -67,18 +67,18 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
 }
 
 // The watch of a shell without marks. Answers false once the state is shut down.
-bool watch_foreground(const SessionReaderContext& c, const platform::FileHandle& terminal, const ReaderState& state) {
+bool watch_command(const SessionReaderContext& c, const platform::FileHandle& terminal, const ReaderState& state) {
   if (state.marks_seen) return true;
   std::shared_lock gate(c.table->gate);
   if (c.table->closed) return false;
   auto started = c.running->started(c.session_id);
   if (!started) return true;
-  auto group = platform::foreground_process_group(terminal);
-  if (!group) return true;
-  if (*group != c.shell_group) {
+  auto look = platform::look_at_command(terminal, c.processes);
+  if (!look) return true;
+  if (look->running) {
     c.running->mark_started(c.session_id);
   } else if (*started) {
-    finish_run(c, std::nullopt);
+    finish_run(c, look->exit_code);
   }
   return true;
 }
@@ -90,14 +90,14 @@ void run_reader(SessionReaderContext context, platform::FileHandle reader, platf
     ReaderState state;
     for (;;) {
       if (!state.holding && !platform::wait_for_output(reader, std::chrono::milliseconds(100))) {
-        if (!watch_foreground(context, reader, state)) return;
+        if (!watch_command(context, reader, state)) return;
         continue;
       }
       auto n = reader.read(buffer);
       if (!n || *n == 0) break;
       const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
       if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, state)) return;
-      if (!more && !watch_foreground(context, reader, state)) return;
+      if (!more && !watch_command(context, reader, state)) return;
     }
     // The shell is gone: forget its session so that the next open starts a new one.
     {

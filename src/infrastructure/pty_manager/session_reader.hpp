@@ -2,11 +2,11 @@
 // "pty-output" events and the end of a run command into "project-exited".
 //
 // A run ends with the shell's "D" mark and its code. A session whose shell prints no marks
-// (no integration) is watched instead through its terminal's foreground process group, after
-// each piece of output and every 100 ms while a run is in flight: once a group other than the
-// shell's has been in the foreground and the shell's own is back, the run has ended, with no
-// code known (exit_code null). A command that ends before a look finds it in the foreground
-// goes unnoticed there. Once a session printed a "C" mark, its marks alone count.
+// (no integration; cmd.exe) is watched instead (platform::look_at_command) after each output
+// that leaves nothing waiting and every 100 ms while a run is in flight: once a command has been
+// seen running and the shell has the terminal again, the run has ended, with the code the look
+// tells or none (exit_code null). A command that ends before a look finds it running goes
+// unnoticed there. Once a session printed a "C" mark, its marks alone count.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct SessionTable;
 struct SessionReaderContext {
   std::string session_id;
   std::uint64_t serial = 0;                       // the PtyState entry this reader belongs to
-  int shell_group = -1;                           // the shell's process group (its process id)
+  platform::SessionProcesses processes;           // the shell's session
   std::shared_ptr<detail::SessionTable> table;   // where that entry lives
   host::AppHandle* handle = nullptr;
   running::RunningSessions* running = nullptr;

@@ -42,10 +42,11 @@ PtyCommand session_shell_command(const std::string& folder, const std::filesyste
   return command;
 }
 
-std::optional<int> foreground_process_group(const FileHandle& terminal) {
+std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes) {
   pid_t group = ::tcgetpgrp(terminal.native());
   if (group < 0) return std::nullopt;
-  return static_cast<int>(group);
+  // The shell leads its own process group; a job it starts gets a group of its own.
+  return CommandState{.running = group != processes.shell_id(), .exit_code = std::nullopt};
 }
 
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
