@@ -47,6 +47,12 @@ PtyCommand session_shell_command(const std::string& folder, const std::filesyste
 // terminal has closed), false when the time passed.
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit);
 
+// What a look at a session tells about the command its shell runs.
+struct CommandState {
+  bool running = false;            // a command, not the shell, has the terminal
+  std::optional<int> exit_code;    // when none runs: the code of the one that ended, if known
+};
+
 // The processes of one terminal session. POSIX: those of the session the shell leads (found
 // through /proc on Linux; none are found elsewhere). Windows: those of the job object the shell
 // was started in, which ends them all when its last handle is closed (also when this process
@@ -68,14 +74,9 @@ class SessionProcesses {
 
  private:
   friend class Pty;
+  friend std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes);
   int shell_ = -1;
   std::shared_ptr<Job> job_;
-};
-
-// What a look at a session tells about the command its shell runs.
-struct CommandState {
-  bool running = false;            // a command, not the shell, has the terminal
-  std::optional<int> exit_code;    // when none runs: the code of the one that ended, if known
 };
 
 // Looks at the session whose output `terminal` reads. POSIX: a command runs while a process

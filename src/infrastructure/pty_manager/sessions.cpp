@@ -32,7 +32,7 @@ Status open_session_shell(const SessionServices& services, const std::string& se
   if (!writer) return std::move(writer).error();
 
   std::uint64_t serial = services.pty.insert(session_id, std::move(*writer), std::move(*pty), child->processes());
-  SessionReaderContext context{session_id,        serial,           child->processes(), services.pty.table(),
+  SessionReaderContext context{session_id,       serial,           child->processes(), services.pty.table(),
                                &services.handle, &services.running, &services.ports};
   if (auto started = start_session_reader(std::move(context), std::move(*reader), std::move(*child)); !started) {
     services.pty.remove_if_current(session_id, serial);
