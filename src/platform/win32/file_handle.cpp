@@ -25,7 +25,7 @@ Result<std::size_t> FileHandle::available() const {
   if (!::PeekNamedPipe(native(), nullptr, 0, nullptr, &waiting, nullptr)) {
     DWORD code = ::GetLastError();
     if (code == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return win32::last_error(code);
+    return os_error(code);
   }
   return static_cast<std::size_t>(waiting);
 }
