@@ -3,7 +3,7 @@
 // the background of its own script leaves no process and a free port after Stop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
 import { startServer, launchBrowser, openApp, fixtureFolder, tempDir, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
 
 let server;
@@ -28,6 +28,37 @@ after(async () => {
   await server?.stop();
   if (fixture) rmSync(fixture.root, { recursive: true, force: true });
 });
+
+/** The session ids of the living processes whose working folder is below `root`, read from /proc. */
+function sessionsBelow(root) {
+  const sessions = new Set();
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (!readlinkSync(`/proc/${pid}/cwd`).startsWith(root)) continue;
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const [state, , , session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (state !== 'Z') sessions.add(Number(session));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return sessions;
+}
+
+/** How many living processes belong to one of `sessions`. */
+function membersOf(sessions) {
+  let count = 0;
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const [state, , , session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (state !== 'Z' && sessions.has(Number(session))) count++;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return count;
+}
 
 const rowOf = (page, name) =>
   page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText(name, { exact: true }) });
@@ -62,4 +93,19 @@ test('a server in the background of its own script leaves no process and a free 
   await eventually(async () => (await httpGet(port)) === null, { what: `port ${port} free again` });
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('after SIGTERM of the server no process of any session is left', async () => {
+  const page = await openApp(browser.context, server);
+  const row = rowOf(page, 'background');
+  await row.getByRole('button', { name: 'Start background' }).click();
+  const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
+  await terminal.waitFor();
+  await waitForTerminal(page, await terminal.getAttribute('data-session'), /bg listening on (\d+)/, 60_000);
+  const sessions = sessionsBelow(fixture.root);
+  assert.ok(membersOf(sessions) >= 3, 'the shell, the script, the server and its sleep run');
+  await page.close();
+
+  await server.stop();
+  await eventually(async () => membersOf(sessions) === 0, { what: 'every session process gone', timeout: 10_000 });
 });
