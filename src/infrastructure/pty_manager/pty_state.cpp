@@ -59,8 +59,8 @@ std::optional<std::pair<platform::SessionProcesses, std::vector<int>>> PtyState:
     const std::string& session_id) {
   std::lock_guard lock(table_->mutex);
   auto it = table_->sessions.find(session_id);
-  if (it == table_->sessions.end()) return std::nullopt;
-  return std::pair{it->second.processes, it->second.before_run};
+  if (it == table_->sessions.end() || !it->second.before_run) return std::nullopt;
+  return std::pair{it->second.processes, *it->second.before_run};
 }
 
 void PtyState::end_all_processes() {

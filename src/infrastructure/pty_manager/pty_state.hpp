@@ -29,7 +29,8 @@ struct PtySession {
   std::unique_ptr<SessionWriter> writer;
   platform::Pty master;
   platform::SessionProcesses processes;
-  std::vector<int> before_run;  // the session's processes when the current run started
+  // The session's processes when the current run started; nothing before the first run.
+  std::optional<std::vector<int>> before_run;
   std::uint64_t serial = 0;  // tells this entry from a later one under the same id
 };
 
@@ -54,7 +55,7 @@ class PtyState {
   // Notes the session's processes as they are now: a run starting now did not start them.
   void note_run_start(const std::string& session_id);
   // The session's processes and those that were there when its run started; nothing for an
-  // unknown id.
+  // unknown id or a session that never started a run.
   std::optional<std::pair<platform::SessionProcesses, std::vector<int>>> run_processes(const std::string& session_id);
   // Ends every process of every session (the shells included): asks them to end, and ends
   // those still there after a second at once.

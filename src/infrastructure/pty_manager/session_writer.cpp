@@ -2,7 +2,6 @@
 // what is left unwritten is known while a slow reader drains a long paste.
 #include "infrastructure/pty_manager/session_writer.hpp"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>

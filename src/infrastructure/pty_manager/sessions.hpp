@@ -50,7 +50,8 @@ inline constexpr std::chrono::milliseconds kKillGrace{3000};
 // Types Ctrl-C; when that worked, drops the session's run entry and answers at once. The
 // processes the run started (those of the session that were not there when it started, never
 // the shell) that are still alive after kStopGrace are asked to end, and ended at once
-// kKillGrace later; the port record is released when none is left (for an unknown id, at once).
+// kKillGrace later; the port record is released when none is left (at once for an unknown id or
+// a session that never started a run, whose processes are left alone).
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id);
 
