@@ -29,36 +29,35 @@ after(async () => {
   if (fixture) rmSync(fixture.root, { recursive: true, force: true });
 });
 
-/** The session ids of the living processes whose working folder is below `root`, read from /proc. */
-function sessionsBelow(root) {
-  const sessions = new Set();
-  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      if (!readlinkSync(`/proc/${pid}/cwd`).startsWith(root)) continue;
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const [state, , , session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (state !== 'Z') sessions.add(Number(session));
-    } catch {
-      // gone meanwhile, or not ours to read
-    }
-  }
-  return sessions;
-}
-
-/** How many living processes belong to one of `sessions`. */
-function membersOf(sessions) {
-  let count = 0;
+/** Every living process as { pid, session }, read from /proc. */
+function livingProcesses() {
+  const out = [];
   for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const [state, , , session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (state !== 'Z' && sessions.has(Number(session))) count++;
+      if (state !== 'Z') out.push({ pid, session: Number(session) });
     } catch {
       // gone meanwhile
     }
   }
-  return count;
+  return out;
 }
+
+/** The session ids of the living processes whose working folder is below `root`. */
+function sessionsBelow(root) {
+  const below = (pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/cwd`).startsWith(root);
+    } catch {
+      return false;
+    }
+  };
+  return new Set(livingProcesses().filter((p) => below(p.pid)).map((p) => p.session));
+}
+
+/** How many living processes belong to one of `sessions`. */
+const membersOf = (sessions) => livingProcesses().filter((p) => sessions.has(p.session)).length;
 
 const rowOf = (page, name) =>
   page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText(name, { exact: true }) });
