@@ -18,6 +18,10 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path);
 // (both should be canonical).
 bool is_inside(const std::filesystem::path& child, const std::filesystem::path& parent);
 
+// The folder that holds each application's per-user data: %APPDATA% on Windows;
+// $XDG_DATA_HOME, else ~/.local/share, elsewhere. Empty when the environment names none.
+std::filesystem::path user_data_folder();
+
 // Windows path text (UTF-8) without the extended-length prefix where it can be written
 // without it: "\\?\C:\x" becomes "C:\x" and "\\?\UNC\srv\share\x" becomes
 // "\\srv\share\x", unless the short form would mean something else or could not be

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/file_handle.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/wide.hpp"
@@ -28,6 +30,14 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   if (n == 0 || n >= buffer.size()) return os_error(::GetLastError());
   buffer.resize(n);
   return std::filesystem::path(win32::widen(strip_extended_length_prefix(win32::narrow(buffer))));
+}
+
+// Read as wide text: the narrow environment is in the system code page, which cannot
+// spell every user name.
+std::filesystem::path user_data_folder() {
+  const wchar_t* appdata = ::_wgetenv(L"APPDATA");
+  if (appdata == nullptr || *appdata == L'\0') return {};
+  return appdata;
 }
 
 }  // namespace orlesk::platform
