@@ -53,6 +53,7 @@ int run_call(int argc, char** argv) {
   // The handle outlives the state: session readers may emit until the state shuts them out.
   orlesk::host::NullAppHandle handle;
   orlesk::app::AppState state;
+  state.pty_state.set_shell_integration_dir(orlesk::app::default_data_dir() / "shell-integration");
   orlesk::commands::Dispatcher dispatcher(state, handle, 4);
   auto answer = dispatcher.call(std::move(name), std::move(args));
   if (!answer.ok) {

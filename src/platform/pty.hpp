@@ -3,6 +3,7 @@
 // reader of its output, take the writer of its input, resize it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,10 +35,55 @@ struct PtyCommand {
 };
 
 // The interactive shell of a terminal session in `folder`, with TERM=xterm-256color added.
-// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it.
+// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it. With
+// `integration_dir` given, bash and zsh start with our start-up files kept there, which run the
+// user's own and then print a mark when a command starts and when it ended (with its status);
+// ORLESK_SHELL_INTEGRATION=0 in the environment turns that off.
 // Windows: cmd.exe /K with `cd /d` to the folder, the folder quoted so that no character of
 // its name can run as a command, and the folder as the working directory as well.
-PtyCommand session_shell_command(const std::string& folder);
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path& integration_dir = {});
+
+// Waits up to `limit` for output to read on `terminal`: true when some is there (or the
+// terminal has closed), false when the time passed.
+bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit);
+
+// What a look at a session tells about the command its shell runs.
+struct CommandState {
+  bool running = false;            // a command, not the shell, has the terminal
+  std::optional<int> exit_code;    // when none runs: the code of the one that ended, if known
+};
+
+// The processes of one terminal session. POSIX: those of the session the shell leads (found
+// through /proc on Linux; none are found elsewhere). Windows: those of the job object the shell
+// was started in, which ends them all when its last handle is closed (also when this process
+// dies). Copies share the session.
+class SessionProcesses {
+ public:
+  SessionProcesses() = default;
+  // The shell's process id (-1: none).
+  int shell_id() const noexcept { return shell_; }
+  // Ids of the session's living processes other than the shell.
+  std::vector<int> list() const;
+  // Asks each of `ids` that still belongs to the session, the shell excepted, to end (SIGTERM),
+  // or with `force` ends it at once (SIGKILL). Windows ends it at once either way.
+  void end(const std::vector<int>& ids, bool force) const;
+  // Ends every process of the session at once, the shell included.
+  void end_all() const;
+
+  struct Job;  // Windows: the job object and the processes seen in it
+
+ private:
+  friend class Pty;
+  friend std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes);
+  int shell_ = -1;
+  std::shared_ptr<Job> job_;
+};
+
+// Looks at the session whose output `terminal` reads. POSIX: a command runs while a process
+// group other than the shell's is in the terminal's foreground; no code is known. Windows: a
+// command runs while the job holds a process besides the shell; the code is that of the last
+// one seen that ended. Nothing when the platform cannot tell.
+std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes);
 
 // The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
 // the process.
@@ -45,10 +91,13 @@ class PtyChild {
  public:
   PtyChild() = default;
   PtyChild(PtyChild&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)), process_(std::move(other.process_)) {}
+      : pid_(std::exchange(other.pid_, -1)),
+        process_(std::move(other.process_)),
+        processes_(std::move(other.processes_)) {}
   PtyChild& operator=(PtyChild&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     process_ = std::move(other.process_);
+    processes_ = std::move(other.processes_);
     return *this;
   }
   PtyChild(const PtyChild&) = delete;
@@ -56,6 +105,8 @@ class PtyChild {
   ~PtyChild() = default;
 
   int id() const noexcept { return pid_; }
+  // The processes of the session this process leads.
+  const SessionProcesses& processes() const noexcept { return processes_; }
   // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
   Result<int> wait();
 
@@ -63,6 +114,7 @@ class PtyChild {
   friend class Pty;
   int pid_ = -1;
   OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
+  SessionProcesses processes_;
 };
 
 class Pty {

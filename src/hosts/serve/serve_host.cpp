@@ -39,6 +39,7 @@ int run(const ServeOptions& options) {
   Hub hub;
   ServeAppHandle handle(hub);
   app::AppState state;
+  state.pty_state.set_shell_integration_dir(options.data_dir / "shell-integration");
   commands::Dispatcher dispatcher(state, handle);
   bridge::ShellServices services({.data_dir = options.data_dir, .open_url = platform::open_url});
   bridge::CallBoundary calls(dispatcher, services);

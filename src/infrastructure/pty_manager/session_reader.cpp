@@ -2,6 +2,8 @@
 #include "infrastructure/pty_manager/session_reader.hpp"
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -17,16 +19,34 @@ namespace {
 
 using shell_marks::ShellMark;
 
+// What the reader knows about the session's marks and its fallback watch.
+struct ReaderState {
+  bool holding = false;       // events held back as a burst
+  bool marks_seen = false;    // the shell printed a "C" mark: marks alone end runs
+};
+
+// Ends the session's run: releases its port and tells the window, with its code when known.
+// Called with the gate held.
+void finish_run(const SessionReaderContext& c, std::optional<std::int32_t> code) {
+  if (!c.running->finish_started(c.session_id)) return;
+  // The RunningSessions lock is released before the book's lock is taken.
+  c.ports->release(c.session_id);
+  Json payload = Json::object();
+  payload["project_id"] = c.session_id;
+  payload["exit_code"] = code ? Json(*code) : Json(nullptr);
+  c.handle->emit("project-exited", payload);
+}
+
 // Handles one chunk. Answers false once the state is shut down; from then on nothing is
 // touched, the handle included.
 //
 // `more`: output is already waiting behind this chunk. Its events may then be held back as a
 // burst (the host delivers them together, one message to a page instead of hundreds); the
-// first chunk with nothing behind it releases the burst. `holding` carries that state.
-bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk, bool more, bool& holding) {
+// first chunk with nothing behind it releases the burst.
+bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk, bool more, ReaderState& state) {
   std::shared_lock gate(c.table->gate);
   if (c.table->closed) return false;
-  if (more && !holding) c.handle->hold_events();
+  if (more && !state.holding) c.handle->hold_events();
   if (!chunk.output.empty()) {
     Json payload = Json::object();
     payload["project_id"] = c.session_id;
@@ -35,18 +55,31 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
   }
   for (const ShellMark& mark : chunk.marks) {
     if (mark.kind == ShellMark::Kind::CommandStarted) {
+      state.marks_seen = true;
       c.running->mark_started(c.session_id);
-    } else if (c.running->finish_started(c.session_id)) {
-      // The RunningSessions lock is released before the book's lock is taken.
-      c.ports->release(c.session_id);
-      Json payload = Json::object();
-      payload["project_id"] = c.session_id;
-      payload["exit_code"] = mark.exit_code;
-      c.handle->emit("project-exited", payload);
+    } else {
+      finish_run(c, mark.exit_code);
     }
   }
-  if (!more && holding) c.handle->release_events();
-  holding = more;
+  if (!more && state.holding) c.handle->release_events();
+  state.holding = more;
+  return true;
+}
+
+// The watch of a shell without marks. Answers false once the state is shut down.
+bool watch_command(const SessionReaderContext& c, const platform::FileHandle& terminal, const ReaderState& state) {
+  if (state.marks_seen) return true;
+  std::shared_lock gate(c.table->gate);
+  if (c.table->closed) return false;
+  auto started = c.running->started(c.session_id);
+  if (!started) return true;
+  auto look = platform::look_at_command(terminal, c.processes);
+  if (!look) return true;
+  if (look->running) {
+    c.running->mark_started(c.session_id);
+  } else if (*started) {
+    finish_run(c, look->exit_code);
+  }
   return true;
 }
 
@@ -54,18 +87,23 @@ void run_reader(SessionReaderContext context, platform::FileHandle reader, platf
   try {
     shell_marks::MarkScanner scanner;
     std::array<char, 1024> buffer;
-    bool holding = false;
+    ReaderState state;
     for (;;) {
+      if (!state.holding && !platform::wait_for_output(reader, std::chrono::milliseconds(100))) {
+        if (!watch_command(context, reader, state)) return;
+        continue;
+      }
       auto n = reader.read(buffer);
       if (!n || *n == 0) break;
       const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
-      if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, holding)) return;
+      if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, state)) return;
+      if (!more && !watch_command(context, reader, state)) return;
     }
     // The shell is gone: forget its session so that the next open starts a new one.
     {
       std::shared_lock gate(context.table->gate);
       if (!context.table->closed) {
-        if (holding) context.handle->release_events();
+        if (state.holding) context.handle->release_events();
         PtySession removed;
         std::lock_guard lock(context.table->mutex);
         auto it = context.table->sessions.find(context.session_id);

@@ -1,5 +1,12 @@
 // The session reader: one detached thread per session that turns the shell's output into
 // "pty-output" events and the end of a run command into "project-exited".
+//
+// A run ends with the shell's "D" mark and its code. A session whose shell prints no marks
+// (no integration; cmd.exe) is watched instead (platform::look_at_command) after each output
+// that leaves nothing waiting and every 100 ms while a run is in flight: once a command has been
+// seen running and the shell has the terminal again, the run has ended, with the code the look
+// tells or none (exit_code null). A command that ends before a look finds it running goes
+// unnoticed there. Once a session printed a "C" mark, its marks alone count.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,7 @@ struct SessionTable;
 struct SessionReaderContext {
   std::string session_id;
   std::uint64_t serial = 0;                       // the PtyState entry this reader belongs to
+  platform::SessionProcesses processes;           // the shell's session
   std::shared_ptr<detail::SessionTable> table;   // where that entry lives
   host::AppHandle* handle = nullptr;
   running::RunningSessions* running = nullptr;

@@ -6,6 +6,7 @@
 // of one booking.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,16 @@ Status write_session(PtyState& pty, const std::string& session_id, std::string_v
 // Unknown ids succeed without effect; other sizes go to the terminal unchanged.
 Status resize_session(PtyState& pty, const std::string& session_id, platform::TerminalSize size);
 
-// Types Ctrl-C; when that worked, releases the session's port record and its run entry.
+// How long the processes a run started get after Ctrl-C before they are asked to end
+// (SIGTERM), and after that before they are ended at once (SIGKILL).
+inline constexpr std::chrono::milliseconds kStopGrace{2000};
+inline constexpr std::chrono::milliseconds kKillGrace{3000};
+
+// Types Ctrl-C; when that worked, drops the session's run entry and answers at once. The
+// processes the run started (those of the session that were not there when it started, never
+// the shell) that are still alive after kStopGrace are asked to end, and ended at once
+// kKillGrace later; the port record is released when none is left (at once for an unknown id or
+// a session that never started a run, whose processes are left alone).
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id);
 

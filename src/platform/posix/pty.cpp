@@ -3,32 +3,61 @@
 #include "platform/pty.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #if defined(__APPLE__)
 #include <util.h>
 #else
 #include <pty.h>
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 #include "platform/posix/child_exec.hpp"
+#include "platform/posix/shell_integration.hpp"
 
 namespace orlesk::platform {
 
-PtyCommand session_shell_command(const std::string& folder) {
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path& integration_dir) {
   const char* shell = std::getenv("SHELL");
   PtyCommand command;
   command.program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
   command.args = {"-i"};
   command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
+  detail::add_shell_integration(command, integration_dir);
   return command;
+}
+
+std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes) {
+  pid_t group = ::tcgetpgrp(terminal.native());
+  if (group < 0) return std::nullopt;
+  // The shell leads its own process group; a job it starts gets a group of its own.
+  return CommandState{.running = group != processes.shell_id(), .exit_code = std::nullopt};
+}
+
+bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
+  struct pollfd entry {};
+  entry.fd = terminal.native();
+  entry.events = POLLIN;
+  for (;;) {
+    int n = ::poll(&entry, 1, static_cast<int>(limit.count()));
+    if (n >= 0) return n > 0;
+    if (errno != EINTR) return true;  // let the read report the failure
+  }
 }
 
 Result<int> PtyChild::wait() {
@@ -42,6 +71,55 @@ Result<int> PtyChild::wait() {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+namespace {
+
+// The session of process `pid` from /proc/<pid>/stat; nothing when it is gone or a zombie.
+std::optional<int> live_session_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  // "pid (name) state ppid pgrp session ...": the name may hold anything, even ") ".
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  char state = 0;
+  int ppid = 0;
+  int group = 0;
+  int session = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &session) != 4) return std::nullopt;
+  if (state == 'Z' || state == 'X') return std::nullopt;
+  return session;
+}
+
+}  // namespace
+
+std::vector<int> SessionProcesses::list() const {
+  std::vector<int> ids;
+  if (shell_ <= 0) return ids;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return ids;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || pid <= 0 || pid == shell_) continue;
+    if (live_session_of(static_cast<int>(pid)) == shell_) ids.push_back(static_cast<int>(pid));
+  }
+  ::closedir(proc);
+  return ids;
+}
+
+void SessionProcesses::end(const std::vector<int>& ids, bool force) const {
+  for (int pid : ids) {
+    // Checked again right before the signal: an id may have been given to another process.
+    if (pid > 0 && pid != shell_ && live_session_of(pid) == shell_) ::kill(pid, force ? SIGKILL : SIGTERM);
+  }
+}
+
+void SessionProcesses::end_all() const {
+  if (shell_ <= 0) return;
+  end(list(), true);
+  ::kill(shell_, SIGKILL);
 }
 
 Result<Pty> Pty::open(TerminalSize size) {
@@ -70,10 +148,18 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   int master = master_.native();
   int error_fd = error_pipe->write.native();
 
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) return os_error(errno);
   if (pid == 0) {
     // Child: only async-signal-safe calls from here on.
+#if defined(__linux__)
+    // The shell hangs up (passing it on to its jobs) when the thread that started it ends:
+    // sessions are started from threads that last as long as this process, however it ends.
+    if (::prctl(PR_SET_PDEATHSIG, SIGHUP) == 0 && ::getppid() != parent) ::_exit(129);
+#else
+    (void)parent;
+#endif
     ::close(master);
     int code = 0;
     if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) < 0) code = errno;
@@ -93,6 +179,7 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   slave_.close();
   PtyChild child;
   child.pid_ = pid;
+  child.processes_.shell_ = pid;  // a session leader: its session id is its process id
   if (auto started = detail::await_exec(error_pipe->read); !started) {
     child.wait().value_or(0);  // reap the failed child
     return std::move(started).error();

@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/command_line.hpp"
 #include "platform/os_error.hpp"
@@ -100,7 +104,8 @@ struct Pty::Console {
   UniqueHandle<PseudoConsoleTraits> handle;
 };
 
-PtyCommand session_shell_command(const std::string& folder) {
+// cmd.exe has no start-up file of ours: `integration_dir` is not used.
+PtyCommand session_shell_command(const std::string& folder, const std::filesystem::path&) {
   PtyCommand command;
   command.program = "cmd.exe";
   command.args = {"/K", "cd /d " + folder};
@@ -108,6 +113,109 @@ PtyCommand session_shell_command(const std::string& folder) {
   command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
   return command;
+}
+
+// The session's job object, and a handle on each process seen in it (besides the shell), kept
+// so that its exit code can still be read once it has left the job.
+struct SessionProcesses::Job {
+  OsHandle handle;
+  std::mutex mutex;
+  std::map<DWORD, OsHandle> seen;
+  std::optional<int> last_exit;
+};
+
+namespace {
+
+// The ids of the processes in `job` (at most 1024 are listed).
+std::vector<DWORD> job_process_ids(HANDLE job) {
+  constexpr DWORD kMaxIds = 1024;
+  std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMaxIds * sizeof(ULONG_PTR));
+  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  std::vector<DWORD> ids;
+  if (!::QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, static_cast<DWORD>(buffer.size()),
+                                   nullptr) &&
+      ::GetLastError() != ERROR_MORE_DATA) {
+    return ids;
+  }
+  for (DWORD k = 0; k < list->NumberOfProcessIdsInList; ++k) ids.push_back(static_cast<DWORD>(list->ProcessIdList[k]));
+  return ids;
+}
+
+// A job that ends its processes when its last handle is closed; empty when it cannot be made.
+std::shared_ptr<SessionProcesses::Job> make_job() {
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  auto state = std::make_shared<SessionProcesses::Job>();
+  state->handle.reset(job);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return nullptr;
+  return state;
+}
+
+}  // namespace
+
+std::vector<int> SessionProcesses::list() const {
+  std::vector<int> ids;
+  if (!job_) return ids;
+  for (DWORD id : job_process_ids(job_->handle.get())) {
+    if (static_cast<int>(id) != shell_) ids.push_back(static_cast<int>(id));
+  }
+  return ids;
+}
+
+void SessionProcesses::end(const std::vector<int>& ids, bool) const {
+  if (!job_) return;
+  for (int id : ids) {
+    if (id == shell_) continue;
+    OsHandle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    BOOL in_job = FALSE;
+    // Checked on the opened process itself: an id may have been given to another process.
+    if (process && ::IsProcessInJob(process.get(), job_->handle.get(), &in_job) && in_job) {
+      ::TerminateProcess(process.get(), 1);
+    }
+  }
+}
+
+void SessionProcesses::end_all() const {
+  if (job_) ::TerminateJobObject(job_->handle.get(), 1);
+}
+
+std::optional<CommandState> look_at_command(const FileHandle&, const SessionProcesses& processes) {
+  if (!processes.job_) return std::nullopt;
+  SessionProcesses::Job& job = *processes.job_;
+  std::vector<int> now = processes.list();
+  std::lock_guard lock(job.mutex);
+  for (int id : now) {
+    if (job.seen.count(static_cast<DWORD>(id)) != 0) continue;
+    HANDLE opened = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (opened != nullptr) job.seen.emplace(static_cast<DWORD>(id), OsHandle(opened));
+  }
+  for (auto it = job.seen.begin(); it != job.seen.end();) {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(it->second.get(), &code) && code != STILL_ACTIVE) {
+      job.last_exit = static_cast<int>(code);
+      it = job.seen.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  CommandState state;
+  state.running = !now.empty();
+  if (!state.running) state.exit_code = std::exchange(job.last_exit, std::nullopt);
+  return state;
+}
+
+// Polls the pipe: an anonymous pipe cannot be waited on.
+bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(terminal.native(), nullptr, 0, nullptr, &waiting, nullptr)) return true;  // the read reports it
+    if (waiting > 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::Sleep(20);
+  }
 }
 
 Result<int> PtyChild::wait() {
@@ -172,13 +280,19 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   if (!standard_handles_are_console()) startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.lpAttributeList = attributes->get();
   PROCESS_INFORMATION info{};
-  // No handle is inherited: the pseudo console gives the child its console streams.
+  // No handle is inherited: the pseudo console gives the child its console streams. The shell
+  // starts suspended so that it is in its job before it can start anything.
   if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(),
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, block.data(),
                         cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info)) {
     return os_error(::GetLastError());
   }
-  OsHandle thread(info.hThread);  // not needed: closed at the end of this scope
+  OsHandle thread(info.hThread);
+  // Without a job (none could be made, or the system refused this one) the shell still runs;
+  // its processes are then neither listed nor ended with the session.
+  auto job = make_job();
+  if (job && !::AssignProcessToJobObject(job->handle.get(), info.hProcess)) job = nullptr;
+  ::ResumeThread(thread.get());
   // The console holds its own copies of its pipe ends; ours would keep the output pipe open
   // after the console is gone.
   input_read_.close();
@@ -204,6 +318,8 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   PtyChild child;
   child.pid_ = static_cast<int>(info.dwProcessId);
   child.process_.reset(info.hProcess);
+  child.processes_.shell_ = child.pid_;
+  child.processes_.job_ = std::move(job);
   return child;
 }
 

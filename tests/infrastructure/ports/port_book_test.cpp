@@ -5,8 +5,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "adapters/commands/results.hpp"
 #include "infrastructure/ports/probe_port.hpp"
@@ -64,6 +66,29 @@ TEST(ProbePortTest, SucceedsOnlyWhereSomethingListens) {
   }
   EXPECT_FALSE(probe_port(open_port));
   EXPECT_FALSE(probe_port(0));
+}
+
+// A listener with a backlog of one that never accepts, its queue filled by clients that stay
+// connected: further connections are not refused but left waiting, which a probe must not wait
+// out. The answer is false, for the probe and for the listing that probes.
+TEST(ProbePortTest, AListenerThatNeverAcceptsAnswersFalseWithoutHanging) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0), false);
+  acceptor.listen(1);
+  const std::uint16_t port = acceptor.local_endpoint().port();
+  std::vector<std::unique_ptr<tcp::socket>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<tcp::socket>(io));
+    clients.back()->async_connect({asio::ip::address_v4::loopback(), port}, [](const boost::system::error_code&) {});
+  }
+  io.run_for(std::chrono::milliseconds(200));
+
+  EXPECT_FALSE(probe_port(port));
+  PortBook book;
+  book.book().insert(record("hung", port));
+  auto listed = book.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].listening);
 }
 
 TEST(PortBookTest, ChoosesTheFirstPortThatIsNeitherBookedNorAnswering) {

@@ -5,7 +5,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "testing/fixtures.hpp"
@@ -71,16 +75,96 @@ class CapturingHandle final : public host::AppHandle {
   std::vector<Event> events_;
 };
 
+// A port with nothing listening on it and the next one free as well.
+std::uint16_t free_port() {
+  for (;;) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::uint16_t port = acceptor.local_endpoint().port();
+    acceptor.close();
+    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
+  }
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The living processes of session `sid` (read from /proc), its leader included.
+std::vector<int> session_members(int sid) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = orlesk::testing::read_file(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0, group = 0, session = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &session) == 4 &&
+        session == sid && state != 'Z') {
+      out.push_back(std::stoi(name));
+    }
+  }
+  return out;
+}
+
 class SessionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* shell = std::getenv("SHELL");
-    saved_shell_ = shell ? std::optional<std::string>(shell) : std::nullopt;
+    for (const char* name : {"SHELL", "HOME", "ORLESK_SHELL_INTEGRATION"}) {
+      const char* value = std::getenv(name);
+      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     ::setenv("SHELL", "/bin/sh", 1);  // a plain shell: no user start-up files in the output
+    ::setenv("HOME", home.str().c_str(), 1);  // a shell's user files are the test's own
+    ::unsetenv("ORLESK_SHELL_INTEGRATION");
   }
   void TearDown() override {
-    if (saved_shell_) ::setenv("SHELL", saved_shell_->c_str(), 1);
-    else ::unsetenv("SHELL");
+    for (const auto& [name, value] : saved_env_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+  // The session id of `id`'s shell, as the shell itself tells (its process id), followed by
+  // `then` on the same line. The session must be open.
+  int shell_session(PtyState& pty, const std::string& id, const std::string& then = "") {
+    EXPECT_TRUE(write_session(pty, id, "echo \"s\"\"id=$$=\"" + then + "\r"));
+    std::string text;
+    EXPECT_TRUE(handle.wait_for([&](const std::vector<Event>& events) {
+      text.clear();
+      for (const auto& e : events) {
+        if (e.name == "pty-output" && e.payload["project_id"] == id) text += e.payload["data"].get<std::string>();
+      }
+      auto at = text.find("sid=");
+      return at != std::string::npos && text.find('=', at + 4) != std::string::npos;
+    })) << handle.output(id);
+    auto at = text.find("sid=");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 4);
+  }
+
+  // Starts `command` in session `id` and waits for its "project-exited": its payload, or null.
+  // The run's port is released by then.
+  Json run_to_exit(const std::string& id, const std::string& command) {
+    auto record = start_project(services, request(id, command, free_port()));
+    EXPECT_TRUE(record) << record.error().message;
+    auto is_exit = [&](const Event& e) { return e.name == "project-exited" && e.payload["project_id"] == id; };
+    if (!handle.wait_for([&](const std::vector<Event>& events) {
+          return std::any_of(events.begin(), events.end(), is_exit);
+        })) {
+      ADD_FAILURE() << "no exit for " << command << ":\n" << handle.output(id);
+      return nullptr;
+    }
+    auto events = handle.events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), is_exit), 1);
+    for (const auto& booked : state.ports.list()) EXPECT_NE(booked.session_id, id);
+    return std::find_if(events.begin(), events.end(), is_exit)->payload;
   }
 
   StartRequest request(const std::string& id, const std::string& command, std::uint16_t preferred) {
@@ -93,19 +177,9 @@ class SessionsTest : public ::testing::Test {
   app::AppState state;
   SessionServices services{handle, state.pty_state, state.running, state.ports};
   TempDir dir;
-  std::optional<std::string> saved_shell_;
+  TempDir home;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
-
-// A port with nothing listening on it and the next one free as well.
-std::uint16_t free_port() {
-  for (;;) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
-    std::uint16_t port = acceptor.local_endpoint().port();
-    acceptor.close();
-    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
-  }
-}
 
 TEST_F(SessionsTest, TypedCommandsRunInTheShell) {
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
@@ -169,6 +243,57 @@ TEST_F(SessionsTest, FinishedMarkEndsTheRunWithItsExitCode) {
   EXPECT_EQ(events.back().name, "project-exited");
 }
 
+// A stock bash or zsh, given our start-up files: the user's own files still run, and a run
+// ends with its code, whether the command fails at once or is not found at all.
+TEST_F(SessionsTest, BashAndZshReportTheCodeOfARunWithoutTheUsersHelp) {
+  orlesk::testing::write_file(home / ".bashrc", "USER_RC=yes\n");
+  orlesk::testing::write_file(home / ".zshenv", "USER_ENV=yes\n");
+  orlesk::testing::write_file(home / ".zshrc", "USER_RC=yes\n");
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  struct Case {
+    std::string command;
+    int code;
+  };
+  for (std::string shell : {"/bin/bash", "/bin/zsh"}) {
+    ::setenv("SHELL", shell.c_str(), 1);
+    for (const Case& c : {Case{"sh -c 'exit 3'", 3}, Case{"no-such-command-here", 127}, Case{"true", 0}}) {
+      Json exit = run_to_exit(shell + "::" + c.command, c.command);
+      EXPECT_EQ(exit["exit_code"], c.code) << shell << " " << c.command << ": " << exit.dump();
+    }
+    const std::string id = shell + "::true";
+    ASSERT_TRUE(write_session(state.pty_state, id, "echo rc-$USER_RC-${USER_ENV:-none}\r"));
+    const std::string expected = shell == "/bin/zsh" ? "rc-yes-yes" : "rc-yes-none";
+    EXPECT_TRUE(handle.wait_for_output(id, expected)) << handle.output(id);
+  }
+}
+
+// Marks the user's own set-up prints are left alone: ours are not added, theirs end the run.
+TEST_F(SessionsTest, BashKeepsTheUsersOwnMarksWithoutDoublingThem) {
+  orlesk::testing::write_file(home / ".bashrc",
+                              "PS0=$'\\e]133;C\\a'\n"
+                              "PROMPT_COMMAND='printf \"\\033]133;D;%s\\007\" $?'\n");
+  ::setenv("SHELL", "/bin/bash", 1);
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  Json exit = run_to_exit("web", "sh -c 'exit 4'");
+  EXPECT_EQ(exit["exit_code"], 4) << exit.dump();
+  ASSERT_TRUE(write_session(state.pty_state, "web", "type __orlesk_prompt >/dev/null 2>&1 || echo only-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("web", "only-2")) << handle.output("web");
+}
+
+// Without marks (a shell we have no start-up file for, or integration turned off), the run
+// ends when its command has left the terminal's foreground to the shell; no code is known.
+TEST_F(SessionsTest, WithoutMarksTheForegroundGroupEndsTheRun) {
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  Json plain = run_to_exit("sh", "sleep 0.3; sh -c 'exit 3'");
+  EXPECT_TRUE(plain["exit_code"].is_null()) << plain.dump();
+
+  ::setenv("SHELL", "/bin/bash", 1);
+  ::setenv("ORLESK_SHELL_INTEGRATION", "0", 1);
+  Json off = run_to_exit("bash", "sleep 0.3");
+  EXPECT_TRUE(off["exit_code"].is_null()) << off.dump();
+  EXPECT_FALSE(std::filesystem::exists(dir / "integration" / "bashrc"));
+}
+
 TEST_F(SessionsTest, StartTypesCtrlUTheCommandAndOneCarriageReturn) {
   // With echo off, the shell's input shows up verbatim through `od`.
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
@@ -191,11 +316,80 @@ TEST_F(SessionsTest, StopInterruptsTheCommandAndTheShellStaysUsable) {
   std::this_thread::sleep_for(300ms);
   auto stopped_at = std::chrono::steady_clock::now();
   ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, "web"));
-  EXPECT_TRUE(state.ports.list().empty());
   EXPECT_EQ(state.running.started("web"), std::nullopt);
+  EXPECT_TRUE(wait_until([&] { return state.ports.list().empty(); }));
   ASSERT_TRUE(write_session(state.pty_state, "web", "echo still-$((1+1))\r"));
   EXPECT_TRUE(handle.wait_for_output("web", "still-2", 10s)) << handle.output("web");
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 10s);  // long before the sleep would end
+}
+
+// A program that does not read its input (here: a shell busy with `sleep`) holds up only the
+// writes of its own session. The paste is answered at once and stays partly unwritten, which the
+// writer's cap shows; the other session and the port book answer meanwhile.
+TEST_F(SessionsTest, APasteIntoABusyTerminalHoldsUpNothingElse) {
+  ASSERT_TRUE(open_session_shell(services, "busy", dir.str()));
+  ASSERT_TRUE(open_session_shell(services, "free", dir.str()));
+  ASSERT_TRUE(write_session(state.pty_state, "busy", "sleep 30; echo slept-$((1+1))\r"));
+  std::string paste;
+  while (paste.size() < 200 * 1024) paste += std::string(79, 'x') + "\r";
+  ASSERT_TRUE(write_session(state.pty_state, "busy", paste));
+
+  ASSERT_TRUE(write_session(state.pty_state, "free", "echo free-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("free", "free-2")) << handle.output("free");
+  EXPECT_TRUE(state.ports.list().empty());
+  EXPECT_EQ(handle.output("busy").find("slept-2"), std::string::npos);
+
+  auto refused = write_session(state.pty_state, "busy", std::string(SessionWriter::kCapacity, 'y'));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("1 MiB"), std::string::npos) << refused.error().message;
+  EXPECT_TRUE(write_session(state.pty_state, "busy", "z"));  // within the cap again
+  ASSERT_TRUE(write_session(state.pty_state, "free", "echo again-$((1+1))\r"));
+  EXPECT_TRUE(handle.wait_for_output("free", "again-2")) << handle.output("free");
+}
+
+// A server in the background of its own script survives Ctrl-C (it reaches only the
+// foreground job) or outlives the script's other job: Stop ends what the run started, never
+// the shell, and releases the port only once nothing of the run is left.
+TEST_F(SessionsTest, StopLeavesNoProcessOfTheRunAndFreesItsPort) {
+  for (std::string order : {"server & sleep", "sleep & server"}) {
+    const std::uint16_t port = free_port();
+    const std::string server = "python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) + " >/dev/null 2>&1";
+    const std::string script = order == "server & sleep" ? server + " & sleep 1000" : "sleep 1000 & " + server;
+    const std::string id = "web::" + order;
+    ASSERT_TRUE(open_session_shell(services, id, dir.str()));
+    const int sid = shell_session(state.pty_state, id);
+    ASSERT_GT(sid, 0);
+    ASSERT_TRUE(start_project(services, request(id, "sh -c '" + script + "'", port)));
+    ASSERT_TRUE(wait_until([&] { return ports::probe_port(port); })) << order;
+
+    ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, id));
+    ASSERT_TRUE(wait_until([&] { return state.ports.list().empty(); })) << order;
+    EXPECT_EQ(session_members(sid), std::vector<int>{sid}) << order;  // the shell alone is left
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor again(io);
+    boost::system::error_code ec;
+    again.open(boost::asio::ip::tcp::v4(), ec);
+    again.bind({boost::asio::ip::address_v4::loopback(), port}, ec);
+    EXPECT_FALSE(ec) << order << ": " << ec.message();
+    ASSERT_TRUE(write_session(state.pty_state, id, "echo alive-$((1+1))\r"));
+    EXPECT_TRUE(handle.wait_for_output(id, "alive-2")) << handle.output(id);
+  }
+}
+
+// When the state goes (the host's exit), every process of every session ends, shells included.
+TEST_F(SessionsTest, EndingTheStateEndsEveryProcessOfEverySession) {
+  std::vector<int> sids;
+  {
+    app::AppState local;
+    SessionServices local_services{handle, local.pty_state, local.running, local.ports};
+    for (std::string id : {"a", "b"}) {
+      ASSERT_TRUE(open_session_shell(local_services, id, dir.str()));
+      sids.push_back(shell_session(local.pty_state, id, "; sh -c 'sleep 1000 & sleep 1000'"));
+      ASSERT_GT(sids.back(), 0);
+      ASSERT_TRUE(wait_until([&] { return session_members(sids.back()).size() >= 4; })) << id;
+    }
+  }
+  for (int sid : sids) EXPECT_TRUE(wait_until([&] { return session_members(sid).empty(); })) << sid;
 }
 
 TEST_F(SessionsTest, TwoSessionsNeverShareAPort) {
@@ -276,8 +470,8 @@ TEST(PtyStateTest, AnOldReaderNeverRemovesANewerEntry) {
   auto a = platform::Pty::open({.rows = 24, .cols = 80});
   auto b = platform::Pty::open({.rows = 24, .cols = 80});
   ASSERT_TRUE(a && b);
-  auto first = pty.insert("web", platform::FileHandle(), std::move(*a));
-  auto second = pty.insert("web", platform::FileHandle(), std::move(*b));
+  auto first = pty.insert("web", nullptr, std::move(*a));
+  auto second = pty.insert("web", nullptr, std::move(*b));
   EXPECT_NE(first, second);
   EXPECT_FALSE(pty.remove_if_current("web", first));
   EXPECT_TRUE(pty.contains("web"));
