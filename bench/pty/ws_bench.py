@@ -2,9 +2,13 @@
 """Terminal-session benchmarks through `orlesk serve`, side by side with a raw pseudo terminal.
 
 1. Output throughput: `cat` of a large file in a session, from the first "pty-output" event to
-   the last, received by a WebSocket client; against `script -qc "cat FILE" /dev/null`.
+   the last, received by a WebSocket client; against `script -qc "cat FILE" /dev/null`. Also
+   the server's CPU time per 100 MB and its resident memory while streaming.
 2. Keystroke echo latency: write_to_pty of one character to the "pty-output" event that
    echoes it, over the WebSocket (median and 99th percentile).
+
+A WebSocket message is one object or, when several waited together, an array of them. Each
+figure is printed beside its goal in square brackets.
 
 Usage: ws_bench.py ORLESK_BINARY FILE WORKDIR [KEYSTROKES]
 """
@@ -43,11 +47,16 @@ class WebSocket:
         if b" 101 " not in head.split(b"\r\n")[0]:
             raise RuntimeError("upgrade refused: " + head.decode(errors="replace"))
         self.buf = bytearray(rest)
+        self.pos = 0  # where the unread bytes in buf begin
         self.next_id = 1
         self.quickack = False
 
     def _need(self, n):
-        while len(self.buf) < n:
+        """At least n unread bytes in buf (which may move them to its start)."""
+        while len(self.buf) - self.pos < n:
+            if self.pos >= 1 << 20:
+                del self.buf[:self.pos]
+                self.pos = 0
             if self.quickack:
                 # Acknowledge at once instead of after the delayed-ACK timer (Linux resets it).
                 self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
@@ -56,35 +65,42 @@ class WebSocket:
                 raise RuntimeError("connection closed")
             self.buf += chunk
 
-    def recv(self):
-        """The payload of the next data message (bytes)."""
-        message = bytearray()
+    def frame(self):
+        """The next data frame: its first byte and where its payload lies in buf (until the
+        next call). Pings are answered on the way; no copy is made of the payload."""
         while True:
             self._need(2)
-            b0, b1 = self.buf[0], self.buf[1]
-            length = b1 & 0x7F
+            length = self.buf[self.pos + 1] & 0x7F
             offset = 2
             if length == 126:
                 self._need(4)
-                length = struct.unpack(">H", self.buf[2:4])[0]
+                length = int.from_bytes(self.buf[self.pos + 2:self.pos + 4], "big")
                 offset = 4
             elif length == 127:
                 self._need(10)
-                length = struct.unpack(">Q", self.buf[2:10])[0]
+                length = int.from_bytes(self.buf[self.pos + 2:self.pos + 10], "big")
                 offset = 10
             self._need(offset + length)
-            payload = bytes(self.buf[offset:offset + length])
-            del self.buf[:offset + length]
+            b0 = self.buf[self.pos]
+            start = self.pos + offset
+            self.pos = start + length
             opcode = b0 & 0x0F
             if opcode == 0x9:  # ping
-                self._send_frame(0xA, payload)
+                self._send_frame(0xA, bytes(self.buf[start:self.pos]))
                 continue
             if opcode == 0x8:
                 raise RuntimeError("server closed the connection")
             if opcode in (0x1, 0x2, 0x0):
-                message += payload
-                if b0 & 0x80:
-                    return bytes(message)
+                return b0, start, self.pos
+
+    def recv(self):
+        """The payload of the next data message (bytes)."""
+        message = bytearray()
+        while True:
+            b0, start, end = self.frame()
+            message += self.buf[start:end]
+            if b0 & 0x80:
+                return bytes(message)
 
     def _send_frame(self, opcode, payload):
         mask = os.urandom(4)
@@ -100,6 +116,11 @@ class WebSocket:
             header += struct.pack(">Q", n)
         masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
         self.sock.sendall(bytes(header) + mask + masked)
+
+    def objects(self):
+        """The messages of the next data message: the elements of a batch, or the one object."""
+        message = json.loads(self.recv())
+        return message if isinstance(message, list) else [message]
 
     def call(self, cmd, args):
         message_id = self.next_id
@@ -139,11 +160,11 @@ def rss_kib(pid):
 
 def wait_answer(ws, message_id):
     while True:
-        msg = json.loads(ws.recv())
-        if msg.get("id") == message_id:
-            if "err" in msg:
-                raise RuntimeError(msg["err"])
-            return msg
+        for msg in ws.objects():
+            if msg.get("id") == message_id:
+                if "err" in msg:
+                    raise RuntimeError(msg["err"])
+                return msg
 
 
 def drain_until(ws, needle, timeout=10):
@@ -151,23 +172,26 @@ def drain_until(ws, needle, timeout=10):
     deadline = time.monotonic() + timeout
     seen = ""
     while time.monotonic() < deadline:
-        msg = json.loads(ws.recv())
-        if msg.get("event") == "pty-output":
-            seen += msg["payload"]["data"]
-            if needle in seen:
-                return
+        for msg in ws.objects():
+            if msg.get("event") == "pty-output":
+                seen += msg["payload"]["data"]
+                if needle in seen:
+                    return
     raise RuntimeError(f"never saw {needle!r}")
 
 
-def cpu_seconds(pid):
+def cpu_times(pid):
+    """User and system CPU seconds of the process so far."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    tick = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / tick, int(fields[12]) / tick
 
 
 def throughput(ws, server_pid, path):
     size = os.path.getsize(path)
-    cpu_start = cpu_seconds(server_pid)
+    user_start, system_start = cpu_times(server_pid)
+    cpu_start = user_start + system_start
     client_start = time.process_time()
     ws.call("write_to_pty", {"projectId": "bench", "data": f"cat {path}; echo END-$((6*7))\r"})
     samples = []
@@ -181,25 +205,41 @@ def throughput(ws, server_pid, path):
     sampler = threading.Thread(target=sample)
     sampler.start()
     first = None
-    tail = b""
     events = 0
+    messages = 0
+    in_message = 0  # events of the message being read
+    marker = b'{"event":"pty-output"'
+    end_mark = b"END-42"
+    # Counted in place in the client's buffer: copying every payload would cost this client
+    # more CPU than the server spends, on a machine where they share two cores. The tail
+    # catches what a frame boundary splits.
+    tail = b""
     while True:
-        payload = ws.recv()
-        if not payload.startswith(b'{"event":"pty-output"'):
-            continue
-        events += 1
-        if first is None:
+        b0, start, end = ws.frame()
+        buf = ws.buf
+        head = bytes(buf[start:min(end, start + len(marker) - 1)])
+        joint = tail + head
+        in_message += buf.count(marker, start, end) + joint.count(marker)
+        done = buf.find(end_mark, start, end) >= 0 or end_mark in joint
+        tail = (tail + bytes(buf[max(start, end - len(marker) + 1):end]))[-(len(marker) - 1):]
+        if first is None and in_message:
             first = time.monotonic()
-        window = tail + payload
-        if b"END-42" in window:
+        if b0 & 0x80:
+            events += in_message
+            messages += in_message > 0
+            in_message = 0
+        if done:
+            events += in_message
+            messages += in_message > 0
             break
-        tail = payload[-16:]
     last = time.monotonic()
     stop.set()
     sampler.join()
-    print(f"  (stream took {last - first:.2f} s; orlesk used {cpu_seconds(server_pid) - cpu_start:.2f} s of CPU, "
+    user, system = cpu_times(server_pid)
+    cpu = user + system - cpu_start
+    print(f"  (stream took {last - first:.2f} s; orlesk used {cpu:.2f} s of CPU, "
           f"this client {time.process_time() - client_start:.2f} s)")
-    return size / (last - first), events, samples
+    return size / (last - first), events, messages, samples, (cpu, user - user_start, system - system_start)
 
 
 def raw_throughput(path):
@@ -218,10 +258,9 @@ def latency(ws, keystrokes):
         ch = chr(ord("a") + i % 26)
         start = time.perf_counter()
         ws.call("write_to_pty", {"projectId": "bench", "data": ch})
-        while True:
-            msg = json.loads(ws.recv())
-            if msg.get("event") == "pty-output" and ch in msg["payload"]["data"]:
-                break
+        echoed = False
+        while not echoed:
+            echoed = any(msg.get("event") == "pty-output" and ch in msg["payload"]["data"] for msg in ws.objects())
         times.append((time.perf_counter() - start) * 1000)
     times.sort()
     return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.99))]
@@ -237,24 +276,32 @@ def main():
         ws.call("write_to_pty", {"projectId": "bench", "data": "echo READY-$((2+3))\r"})
         drain_until(ws, "READY-5")
         rss_before = rss_kib(server.pid)
+        print("machine load average (1, 5, 15 min): " + ", ".join(f"{x:.2f}" for x in os.getloadavg()))
         # Raw runs before and after the session run; the faster counts (the machine is shared).
         raw = raw_throughput(path)
-        rate, events, samples = throughput(ws, server.pid, path)
+        rate, events, messages, samples, cpu = throughput(ws, server.pid, path)
         raw = max(raw, raw_throughput(path))
         mb = 1e6
-        print(f"output throughput, {os.path.getsize(path) / mb:.0f} MB file:")
+        size = os.path.getsize(path)
+        rss_max = max(samples or [0])
+        print(f"output throughput, {size / mb:.0f} MB file:")
         print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
         print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
-              f"{events} events)")
+              f"{events} events)  [in {messages} WebSocket messages; goal: at least 85% of raw]")
+        per = size / 1e8
+        print(f"  orlesk CPU per 100 MB: {cpu[0] / per:.2f} s (user {cpu[1] / per:.2f} s, system {cpu[2] / per:.2f} s)  "
+              f"[goal: below 1 s]")
         print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
-              f"max {max(samples or [0]) / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after")
+              f"max {rss_max / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after  "
+              f"[grew {(rss_max - rss_before) / 1024:.1f} MiB while streaming; goal: flat]")
         time.sleep(0.5)
         # Drop anything still queued before timing keystrokes.
         ws.call("write_to_pty", {"projectId": "bench", "data": "\x15echo SYNC-$((3+4))\r"})
         drain_until(ws, "SYNC-7")
         median, p99 = latency(ws, keystrokes)
         print(f"keystroke echo latency over the WebSocket, {keystrokes} keystrokes:")
-        print(f"  median {median:.3f} ms, 99th percentile {p99:.3f} ms")
+        print(f"  median {median:.3f} ms, 99th percentile {p99:.3f} ms  "
+              f"[goal: median below 1 ms, 99th percentile below 2 ms]")
         # The same with the client acknowledging every segment at once: what remains when a
         # sender's small writes are not held back waiting for a delayed acknowledgement.
         ws.quickack = True

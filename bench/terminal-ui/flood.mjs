@@ -1,15 +1,27 @@
-// The flood benchmark (see run). For each size: one session prints numbered lines as fast as it
-// can into its visible terminal. Prints the time until the last line is on screen, animation-frame
-// intervals meanwhile, the JS heap after GC, what arrived over the socket, and for reference how
-// long the same output takes through a pseudo terminal with nothing drawing it.
+// The flood benchmark (see run). For each renderer and size: one session prints numbered lines as
+// fast as it can into its visible terminal. Prints the time until the last line is on screen,
+// animation-frame intervals meanwhile, the JS heap after GC, what arrived over the socket, and for
+// reference how long the same output takes through a pseudo terminal with nothing drawing it.
+// Then the first load of the page with a workspace of 12 projects: what it transfers.
+// Figures in square brackets stand beside their goals.
 import { spawnSync } from 'node:child_process';
-import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal } from '../../ui/e2e/helpers.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
+// dom: chromium without WebGL, so xterm draws with its DOM renderer; webgl: chromium's WebGL
+// (software rendering on a machine without a GPU), drawn by xterm's WebGL renderer.
+const RENDERERS = (process.env.FLOOD_RENDERERS ?? 'dom,webgl').split(',');
 const STALL_MS = 15_000;
+const OUTPUT_CAP_MIB = 8;
 
 const commandFor = (bytes) =>
   `seq -f 'flood %09g 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
+
+const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
+const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
 
 function reference(command) {
   const started = process.hrtime.bigint();
@@ -17,7 +29,15 @@ function reference(command) {
   return r.status === 0 ? Number(process.hrtime.bigint() - started) / 1e6 : null;
 }
 
-async function flood(browser, fixture, megabytes) {
+async function heapUsed(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const heap = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  return heap;
+}
+
+async function flood(browser, fixture, megabytes, renderer) {
   const bytes = megabytes * 1e6;
   const command = commandFor(bytes);
   const server = await startServer({ shell: fixture.shell });
@@ -25,22 +45,40 @@ async function flood(browser, fixture, megabytes) {
   try {
     await importFolder(page, fixture.folder, 'alpha');
     await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
-    await waitForTerminal(page, 'alpha', /\$/);
-    await page.locator('[data-testid=terminal][data-session="alpha"] .xterm-screen').click();
+    const view = page.locator('[data-testid=terminal][data-session="alpha"]');
+    await view.locator('.xterm-screen').waitFor();
+    if (renderer === 'webgl') {
+      await view.locator('.xterm-rows').waitFor({ state: 'detached', timeout: 10_000 }).catch(() => {});
+      await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
+    } else {
+      await waitForTerminal(page, 'alpha', /\$/);
+    }
+    await view.locator('.xterm-screen').click();
     await page.keyboard.type(command);
+    const heapBefore = await heapUsed(page);
     await page.evaluate(() => {
       const state = (window.__flood = { intervals: [], start: 0, end: 0 });
       let last = performance.now();
-      const rows = document.querySelector('[data-testid=terminal][data-session="alpha"] .xterm-rows');
+      const view = document.querySelector('[data-testid=terminal][data-session="alpha"]');
+      // On screen: the DOM renderer's rows show the end mark; a canvas cannot be read, so there
+      // the end mark has arrived and the terminal has nothing left to write (it is drawn in the
+      // frame after that).
+      const shown = () => {
+        const rows = view.querySelector('.xterm-rows');
+        if (rows) return rows.textContent.includes('END-OF-2FLOOD');
+        return window.__arrived && view.getAttribute('aria-busy') === 'false';
+      };
       const frame = (now) => {
         state.intervals.push(now - last);
         last = now;
-        if (!state.end && (rows.textContent.includes('END-OF-2FLOOD') || window.__tail?.includes('END-OF-2FLOOD'))) state.end = performance.now();
+        if (!state.end && shown()) state.end = performance.now();
         else requestAnimationFrame(frame);
       };
       state.start = performance.now();
       window.__received = 0;
+      window.__messages = 0;
       window.__closes = 0;
+      window.__arrived = false;
       requestAnimationFrame(frame);
     });
     await page.keyboard.press('Enter');
@@ -58,19 +96,23 @@ async function flood(browser, fixture, megabytes) {
       } else if (Date.now() - since > STALL_MS) break;
       await new Promise((r) => setTimeout(r, 500));
     }
-    const result = await page.evaluate(() => ({ ...window.__flood, received: window.__received, closes: window.__closes }));
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('HeapProfiler.collectGarbage');
-    const heap = await cdp.send('Runtime.getHeapUsage');
+    const result = await page.evaluate(() => ({
+      ...window.__flood, received: window.__received, messages: window.__messages, closes: window.__closes,
+    }));
+    const drawnBy = (await view.locator('.xterm-rows').count()) ? 'DOM renderer' : 'WebGL renderer';
+    const heap = await heapUsed(page);
     const sorted = [...result.intervals].sort((a, b) => a - b);
-    const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
-    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}`);
-    if (result.end) console.log(`time until the last line is on screen: ${((result.end - result.start) / 1000).toFixed(1)} s`);
-    else console.log(`the last line never arrived: the socket was closed ${result.closes} time(s) after ${mib(result.received)} of messages`);
-    console.log(`received over the socket: ${mib(result.received)} of messages`);
-    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${sorted.filter((i) => i > 100).length}`);
-    console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}`);
+    const over100 = sorted.filter((i) => i > 100).length;
+    const seconds = (result.end - result.start) / 1000;
+    const loadNow = load();
     const pty = reference(command);
+    const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(1)}× the undrawn pseudo terminal` : 'no ratio';
+    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}; ${loadNow}]`);
+    if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(1)} s  [${ratio}; goal: within 3×]`);
+    else console.log(`the last line never arrived: the socket was closed ${result.closes} time(s) after ${mib(result.received)} of messages`);
+    console.log(`received over the socket: ${mib(result.received)} of messages  [in ${result.messages} messages]`);
+    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${over100}  [goal: none over 100 ms]`);
+    console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
     console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(1) + ' s'}`);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
@@ -79,28 +121,103 @@ async function flood(browser, fixture, megabytes) {
   }
 }
 
-const fixture = labFixture();
-const browser = await launchBrowser();
-// Counts what arrives over the page's sockets and how often one closes.
-await browser.context.addInitScript(() => {
-  window.__received = 0;
-  window.__closes = 0;
-  const Native = window.WebSocket;
-  window.WebSocket = class extends Native {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('message', (ev) => {
-        const text = String(ev.data);
-        window.__received += text.length;
-        window.__tail = text.slice(-200);
-      });
-      this.addEventListener('close', () => window.__closes++);
-    }
+/** A folder of 12 projects covering every logo: two each of Node, Angular, Rust and Go, one of the others. */
+function twelveProjects() {
+  const root = tempDir('twelve');
+  const folder = join(root, 'twelve');
+  const put = (rel, text) => {
+    mkdirSync(join(folder, rel, '..'), { recursive: true });
+    writeFileSync(join(folder, rel), text);
   };
-});
+  for (const n of [1, 2]) {
+    put(`node-${n}/package.json`, JSON.stringify({ name: `node-${n}`, scripts: { dev: 'node index.js' } }));
+    put(`angular-${n}/angular.json`, '{"projects":{}}');
+    put(`angular-${n}/package.json`, JSON.stringify({ name: `angular-${n}`, scripts: { start: 'ng serve' } }));
+    put(`rust-${n}/Cargo.toml`, `[package]\nname = "rust-${n}"\nversion = "0.1.0"\n`);
+    put(`go-${n}/go.mod`, `module example.com/go${n}\n\ngo 1.22\n`);
+  }
+  put('flutter/pubspec.yaml', 'name: flutter_app\ndependencies:\n  flutter:\n    sdk: flutter\n');
+  put('spring/pom.xml', '<project><dependencies><dependency><artifactId>spring-boot-starter-web</artifactId></dependency></dependencies></project>');
+  put('java-maven/pom.xml', '<project><artifactId>plain</artifactId></project>');
+  put('java-gradle/build.gradle', "plugins { id 'java' }\n");
+  return { folder, root };
+}
+
+/** What a first load transfers: a fresh browser profile opens the page of a server whose store holds the workspace. */
+async function firstLoad() {
+  const fixture = twelveProjects();
+  const server = await startServer();
+  try {
+    const setup = await launchBrowser();
+    try {
+      const page = await openApp(setup.context, server);
+      await importFolder(page, fixture.folder, 'node-1');
+      await page.getByTestId('project-row').nth(11).waitFor();
+    } finally {
+      await setup.close();
+    }
+    const browser = await launchBrowser();
+    try {
+      const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      const requests = new Map();
+      cdp.on('Network.responseReceived', (e) => requests.set(e.requestId, { url: e.response.url, type: e.type, bytes: 0 }));
+      cdp.on('Network.loadingFinished', (e) => {
+        const r = requests.get(e.requestId);
+        if (r) r.bytes = e.encodedDataLength;
+      });
+      await page.goto(server.startUrl);
+      await page.getByTestId('project-row').nth(11).waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      await page.waitForLoadState('networkidle');
+      const all = [...requests.values()];
+      const total = all.reduce((n, r) => n + r.bytes, 0);
+      const byType = new Map();
+      for (const r of all) byType.set(r.type, (byType.get(r.type) ?? 0) + r.bytes);
+      const kb = (n) => `${(n / 1000).toFixed(0)} KB`;
+      console.log(`--- first load with a workspace of 12 projects  [${load()}]`);
+      console.log(`transferred: ${kb(total)} in ${all.length} responses  [goal: under 300 KB]`);
+      console.log(`  by type: ${[...byType].sort((a, b) => b[1] - a[1]).map(([t, n]) => `${t} ${kb(n)}`).join(', ')}`);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    await server.stop();
+    spawnSync('rm', ['-rf', fixture.root]);
+  }
+}
+
+const fixture = labFixture();
 try {
-  for (const size of SIZES) await flood(browser, fixture, size);
+  for (const renderer of RENDERERS) {
+    const browser = await launchBrowser({ webgl: renderer === 'webgl' });
+    // Counts what arrives over the page's sockets and how often one closes.
+    await browser.context.addInitScript(() => {
+      window.__received = 0;
+      window.__messages = 0;
+      window.__closes = 0;
+      const Native = window.WebSocket;
+      window.WebSocket = class extends Native {
+        constructor(...args) {
+          super(...args);
+          this.addEventListener('message', (ev) => {
+            const text = String(ev.data);
+            window.__received += text.length;
+            window.__messages++;
+            if (text.includes('END-OF-2FLOOD')) window.__arrived = true;
+          });
+          this.addEventListener('close', () => window.__closes++);
+        }
+      };
+    });
+    try {
+      for (const size of SIZES) await flood(browser, fixture, size, renderer);
+    } finally {
+      await browser.close();
+    }
+  }
 } finally {
-  await browser.close();
   fixture.remove();
 }
+await firstLoad();

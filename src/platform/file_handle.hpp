@@ -45,6 +45,9 @@ class FileHandle {
   // Reads at most buffer.size() bytes, blocking until some are there. 0 means end of input
   // (also a pipe whose writer is gone). Retries interrupted calls.
   Result<std::size_t> read(std::span<char> buffer);
+  // How many bytes a read would find waiting right now, without blocking (pipes and
+  // pseudo terminals).
+  Result<std::size_t> available() const;
   // Writes every byte, blocking as needed. Retries interrupted calls.
   Status write_all(std::string_view bytes);
 

@@ -147,6 +147,18 @@ TEST(ProcessTest, KillEndsTheChild) {
   EXPECT_EQ(*code, 128 + 9);
 }
 
+TEST(ProcessTest, APipeTellsHowMuchIsWaiting) {
+  auto pipe = make_pipe();
+  ASSERT_TRUE(pipe);
+  EXPECT_EQ(pipe->read.available().value_or(99), 0u);
+  ASSERT_TRUE(pipe->write.write_all("hello"));
+  EXPECT_EQ(pipe->read.available().value_or(99), 5u);
+  char two[2];
+  ASSERT_EQ(pipe->read.read(two).value_or(0), 2u);
+  EXPECT_EQ(pipe->read.available().value_or(99), 3u);
+  EXPECT_FALSE(FileHandle().available()) << "no descriptor";
+}
+
 TEST(ProcessTest, ChildDoesNotInheritOurDescriptors) {
   auto pipe = make_pipe();
   ASSERT_TRUE(pipe);

@@ -86,8 +86,12 @@ export async function startStaticServer(dir = DIST) {
   return { origin, stop: () => new Promise((r) => server.close(r)) };
 }
 
-/** A fresh chromium profile; close() removes it. */
-export async function launchBrowser() {
+/**
+ * A fresh chromium profile; close() removes it. Without `webgl` the browser offers no WebGL, so
+ * terminals draw with xterm's DOM renderer, whose rows the tests read; with it, chromium's software
+ * WebGL is there and terminals draw into a canvas.
+ */
+export async function launchBrowser({ webgl = false } = {}) {
   const profile = tempDir('profile');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -102,6 +106,7 @@ export async function launchBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(webgl ? [] : ['--disable-webgl']),
     ],
   });
   return {

@@ -41,6 +41,17 @@ test('filter, drag to reorder across a restart, remove with confirmation, add pr
     await importFolder(page, fixture.folder, 'alpha');
     assert.deepEqual(await names(page), ['alpha', 'beta', 'duo', 'failing']);
 
+    // The type's logo is drawn from the icon set's SVG file, which the server serves.
+    const logo = await page.getByRole('img', { name: 'Node' }).first().evaluate((el) => ({
+      url: /url\("?([^")]+)"?\)/.exec(getComputedStyle(el).maskImage)?.[1],
+      width: el.getBoundingClientRect().width,
+    }));
+    assert.match(logo.url, /nodejs-plain.*\.svg$/);
+    assert.ok(logo.width > 0);
+    const svg = await page.request.get(logo.url);
+    assert.equal(svg.headers()['content-type'], 'image/svg+xml');
+    assert.match(await svg.text(), /^<svg/);
+
     // Filter by name, path, command; blanks show all; no match shows the empty state.
     const filter = page.getByLabel('Filter projects');
     await filter.fill('FAIL');

@@ -100,6 +100,7 @@ export class OutputBuffer {
     while (excess > 0) {
       const chunk = this.#chunks[this.#head];
       if (chunk.length <= excess) {
+        this.#chunks[this.#head] = ''; // let the text go now, not when the array is compacted
         this.#head++;
         this.#start += chunk.length;
         excess -= chunk.length;

@@ -69,6 +69,36 @@ describe('SocketBridge', () => {
     expect(seen).toEqual(['a:1', 'b:1', 'b:2']);
   });
 
+  it('reads a batch as its messages in array order: events to listeners, answers to their calls', async () => {
+    let client: WebSocket | null = null;
+    const port = await startServer((ws, msg) => {
+      client = ws;
+      if (msg.cmd === 'hello') ws.send(JSON.stringify({ id: msg.id, ok: null }));
+    });
+    const b = makeBridge(port);
+    const seen: string[] = [];
+    b.listen('pty-output', (p) => seen.push(p.data));
+    b.listen('project-exited', (p) => seen.push(`exit ${p.exit_code}`));
+    await b.invoke('hello');
+    const pending = b.invoke('later');
+    const pendingId = 2;
+    const output = (data: string) => ({ event: 'pty-output', payload: { project_id: 'web', data } });
+    client!.send(
+      JSON.stringify([
+        output('one\r\n'),
+        { id: pendingId, ok: { port: 4200 } },
+        null,
+        [output('nested arrays are not batches')],
+        output('two\r\n'),
+        { event: 'project-exited', payload: { project_id: 'web', exit_code: 3 } },
+      ]),
+    );
+    client!.send(JSON.stringify(output('three')));
+    await expect(pending).resolves.toEqual({ port: 4200 });
+    await new Promise((r) => setTimeout(r, 30));
+    expect(seen).toEqual(['one\r\n', 'two\r\n', 'exit 3', 'three']);
+  });
+
   it('rejects calls in flight when the socket drops, then reconnects for the next call', async () => {
     let drop = true;
     const port = await startServer((ws, msg) => {

@@ -1,5 +1,9 @@
 // The command channel to the core: calls with request ids and answers, events pushed by the
 // core, over one WebSocket at /ipc that reconnects when it drops. Only services use it.
+//
+// Messages from the core: an answer {"id", "ok"} or {"id", "err"}, an event {"event",
+// "payload"}, or a batch: a JSON array of such messages that waited together in the core
+// (a flooding terminal's output, mostly), handled one after the other in array order.
 import { PreviewBridge } from '../preview/PreviewBridge';
 
 export type Unlisten = () => void;
@@ -150,7 +154,15 @@ export class SocketBridge implements Bridge {
     } catch {
       return;
     }
-    if (message === null || typeof message !== 'object') return;
+    if (Array.isArray(message)) {
+      for (const one of message) this.#handle(one);
+    } else {
+      this.#handle(message);
+    }
+  }
+
+  #handle(message: any): void {
+    if (message === null || typeof message !== 'object' || Array.isArray(message)) return;
     if (typeof message.event === 'string') {
       for (const handler of [...(this.#listeners.get(message.event) ?? [])]) {
         try {

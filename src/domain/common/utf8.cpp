@@ -1,6 +1,9 @@
 // UTF-8 validation and lossy decoding following the well-formed byte sequence table.
 #include "domain/common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace orlesk {
 
 namespace {
@@ -62,6 +65,18 @@ Scan scan(std::string_view bytes) {
   return s;
 }
 
+// How many bytes at the start of `bytes` are ASCII, eight at a time where it can.
+std::size_t ascii_prefix(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool decode_utf8_char(std::string_view bytes, char32_t& code_point, std::size_t& length) {
@@ -76,7 +91,7 @@ bool decode_utf8_char(std::string_view bytes, char32_t& code_point, std::size_t&
 bool is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
     if (static_cast<unsigned char>(bytes[0]) < 0x80) {
-      bytes.remove_prefix(1);
+      bytes.remove_prefix(ascii_prefix(bytes));
       continue;
     }
     Scan s = scan(bytes);
@@ -91,8 +106,9 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   while (!bytes.empty()) {
     if (static_cast<unsigned char>(bytes[0]) < 0x80) {
-      out += bytes[0];
-      bytes.remove_prefix(1);
+      const std::size_t ascii = ascii_prefix(bytes);
+      out.append(bytes.substr(0, ascii));
+      bytes.remove_prefix(ascii);
       continue;
     }
     Scan s = scan(bytes);

@@ -59,4 +59,37 @@ void Hub::close() noexcept {
   closed_ = true;
 }
 
+namespace {
+
+// Weak: a thread that ends without releasing (a reader that finds the program stopping)
+// must not keep a page alive past its server.
+struct Burst {
+  int depth = 0;
+  std::vector<std::weak_ptr<Peer>> kept;  // pages holding back a message of this thread
+};
+thread_local Burst burst;
+
+}  // namespace
+
+void Hub::hold() noexcept { ++burst.depth; }
+
+void Hub::release() noexcept {
+  if (burst.depth == 0 || --burst.depth > 0) return;
+  auto kept = std::move(burst.kept);
+  burst.kept.clear();
+  for (const auto& weak : kept) {
+    if (auto peer = weak.lock()) peer->release_held();
+  }
+}
+
+bool Hub::holding() noexcept { return burst.depth > 0; }
+
+void Hub::keep_for_release(const std::shared_ptr<Peer>& peer) noexcept {
+  try {
+    burst.kept.push_back(peer);
+  } catch (...) {
+    peer->release_held();  // no room to remember it: deliver now
+  }
+}
+
 }  // namespace orlesk::serve

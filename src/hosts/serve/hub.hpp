@@ -16,8 +16,11 @@ namespace orlesk::serve {
 class Peer {
  public:
   virtual ~Peer() = default;
-  // Queues one text message. Thread-safe, never blocks for long, never throws.
+  // Queues one text message. Thread-safe, never blocks for long, never throws. While the
+  // calling thread holds (Hub::hold), the page may leave it waiting until Hub::release.
   virtual void send(std::shared_ptr<const std::string> text) noexcept = 0;
+  // Writes what a send during a hold left waiting (called by Hub::release on that thread).
+  virtual void release_held() noexcept {}
   // Blocks while the page has much outgoing text waiting, up to a time limit. Must not be
   // called on the server's I/O thread (which is what drains the queue).
   virtual void wait_for_room() noexcept {}
@@ -38,6 +41,14 @@ class Hub {
   // further handler reaches the I/O context.
   bool guarded_post(const std::function<void()>& post) noexcept;
   void close() noexcept;
+
+  // A burst of sends from the calling thread: pages may keep its messages back until
+  // release() (nestable), so that they leave together. holding() tells a page whether this
+  // thread holds; a page that keeps a message back registers with keep_for_release().
+  static void hold() noexcept;
+  static void release() noexcept;
+  static bool holding() noexcept;
+  static void keep_for_release(const std::shared_ptr<Peer>& peer) noexcept;
 
  private:
   mutable std::mutex peers_mutex_;

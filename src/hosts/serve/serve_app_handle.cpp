@@ -1,13 +1,19 @@
 // Events and window requests of the local server.
 #include "hosts/serve/serve_app_handle.hpp"
 
+#include "domain/common/json_writer.hpp"
+
 namespace orlesk::serve {
 
 std::string event_message(std::string_view event, const Json& payload) {
-  Json message = Json::object();
-  message["event"] = event;
-  message["payload"] = payload;
-  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written directly rather than through a Json envelope: no copy of the payload, and its
+  // text (terminal output, mostly) is copied in runs instead of escaped byte by byte.
+  std::string out = "{\"event\":";
+  append_json_string(out, event);
+  out += ",\"payload\":";
+  append_json(out, payload);
+  out += '}';
+  return out;
 }
 
 void ServeAppHandle::emit(std::string_view event, const Json& payload) noexcept {

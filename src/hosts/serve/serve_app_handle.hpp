@@ -14,6 +14,8 @@ class ServeAppHandle final : public host::AppHandle {
 
   // Thread-safe; serialises once and queues the same text for every page.
   void emit(std::string_view event, const Json& payload) noexcept override;
+  void hold_events() noexcept override { Hub::hold(); }
+  void release_events() noexcept override { Hub::release(); }
   // Broadcasts "plugin:window|open" with label, title, url, width and height; the page calls
   // window.open(url, label). Always succeeds: whether a page acts on it cannot be known here.
   Status open_window(const host::WindowRequest& request) override;

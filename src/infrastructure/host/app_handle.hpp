@@ -27,6 +27,11 @@ class AppHandle {
   // Sends {"event": name, "payload": payload} to every connected page. Never throws;
   // delivery failures are ignored.
   virtual void emit(std::string_view event, const Json& payload) noexcept = 0;
+  // A burst: between hold_events() and release_events() on one thread (which always comes),
+  // the host may keep that thread's events back and deliver them together, in order, at the
+  // release or earlier. For a source that knows more is waiting; hosts may ignore both.
+  virtual void hold_events() noexcept {}
+  virtual void release_events() noexcept {}
   // Opens a top-level window on `request.url`, or navigates, shows and focuses the open
   // window that has the same label. The error text is the host's own.
   virtual Status open_window(const WindowRequest& request) = 0;

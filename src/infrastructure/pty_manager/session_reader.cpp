@@ -17,10 +17,16 @@ namespace {
 
 using shell_marks::ShellMark;
 
-// Handles one chunk. Answers false once the state is shut down.
-bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk) {
+// Handles one chunk. Answers false once the state is shut down; from then on nothing is
+// touched, the handle included.
+//
+// `more`: output is already waiting behind this chunk. Its events may then be held back as a
+// burst (the host delivers them together, one message to a page instead of hundreds); the
+// first chunk with nothing behind it releases the burst. `holding` carries that state.
+bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk, bool more, bool& holding) {
   std::shared_lock gate(c.table->gate);
   if (c.table->closed) return false;
+  if (more && !holding) c.handle->hold_events();
   if (!chunk.output.empty()) {
     Json payload = Json::object();
     payload["project_id"] = c.session_id;
@@ -39,6 +45,8 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
       c.handle->emit("project-exited", payload);
     }
   }
+  if (!more && holding) c.handle->release_events();
+  holding = more;
   return true;
 }
 
@@ -46,15 +54,18 @@ void run_reader(SessionReaderContext context, platform::FileHandle reader, platf
   try {
     shell_marks::MarkScanner scanner;
     std::array<char, 1024> buffer;
+    bool holding = false;
     for (;;) {
       auto n = reader.read(buffer);
       if (!n || *n == 0) break;
-      if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)))) return;
+      const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
+      if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, holding)) return;
     }
     // The shell is gone: forget its session so that the next open starts a new one.
     {
       std::shared_lock gate(context.table->gate);
       if (!context.table->closed) {
+        if (holding) context.handle->release_events();
         PtySession removed;
         std::lock_guard lock(context.table->mutex);
         auto it = context.table->sessions.find(context.session_id);

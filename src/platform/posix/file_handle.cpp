@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
@@ -24,6 +25,12 @@ Result<std::size_t> FileHandle::read(std::span<char> buffer) {
     if (errno == EIO) return std::size_t{0};
     return os_error(errno);
   }
+}
+
+Result<std::size_t> FileHandle::available() const {
+  int waiting = 0;
+  if (::ioctl(native(), FIONREAD, &waiting) != 0) return os_error(errno);
+  return static_cast<std::size_t>(waiting);
 }
 
 namespace {

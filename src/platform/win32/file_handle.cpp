@@ -20,6 +20,16 @@ Result<std::size_t> FileHandle::read(std::span<char> buffer) {
   return static_cast<std::size_t>(got);
 }
 
+Result<std::size_t> FileHandle::available() const {
+  DWORD waiting = 0;
+  if (!::PeekNamedPipe(native(), nullptr, 0, nullptr, &waiting, nullptr)) {
+    DWORD code = ::GetLastError();
+    if (code == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return win32::last_error(code);
+  }
+  return static_cast<std::size_t>(waiting);
+}
+
 Status FileHandle::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD put = 0;

@@ -20,6 +20,8 @@ TEST(Utf8Test, ReplacesEachMaximalIllFormedSubpart) {
       {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                // overlong: each byte on its own
       {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
       {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      // Past the first eight ASCII bytes, which are looked at a word at a time.
+      {"0123456789\xc3\xa9" "abcdefghij\xe2\x82" "klmnopqrstu", "0123456789\xc3\xa9" "abcdefghij\xef\xbf\xbd" "klmnopqrstu"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_lossy(c.in), c.out);

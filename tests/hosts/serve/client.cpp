@@ -101,11 +101,20 @@ std::optional<std::string> WsClient::receive(std::chrono::milliseconds timeout) 
 std::string WsClient::call(int id, const std::string& cmd, const std::string& args_json) {
   send(R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" + args_json + "}");
   for (;;) {
-    auto message = receive();
-    if (!message) return "<no answer>";
-    auto parsed = Json::parse(*message, nullptr, false);
-    if (parsed.is_object() && parsed.contains("id") && parsed["id"] == id) return *message;
+    auto received = receive();
+    if (!received) return "<no answer>";
+    for (const std::string& message : messages_in(*received)) {
+      auto parsed = Json::parse(message, nullptr, false);
+      if (parsed.is_object() && parsed.contains("id") && parsed["id"] == id) return message;
+    }
   }
+}
+
+std::vector<std::string> messages_in(const std::string& text) {
+  if (!text.starts_with('[')) return {text};
+  std::vector<std::string> messages;
+  for (const Json& element : Json::parse(text)) messages.push_back(element.dump());
+  return messages;
 }
 
 int upgrade_status(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -46,7 +47,8 @@ class WsClient {
   void send(const std::string& text);
   // The next text message; nothing when the connection ends or `timeout` passes.
   std::optional<std::string> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // Sends a call and waits for its answer (events in between are skipped).
+  // Sends a call and waits for its answer (events in between are skipped). An answer that
+  // came inside a batch is given as that element's text.
   std::string call(int id, const std::string& cmd, const std::string& args_json);
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket>& stream() { return ws_; }
 
@@ -55,6 +57,10 @@ class WsClient {
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   boost::beast::flat_buffer buffer_;
 };
+
+// The messages that one received text carries: the elements of a batch (a JSON array), else
+// the text itself.
+std::vector<std::string> messages_in(const std::string& text);
 
 // The status of a refused upgrade at /ipc (0 when it was accepted: 101).
 int upgrade_status(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,

@@ -1,15 +1,20 @@
 // The server in this process, with its own front-end files and fixed secrets: events to
-// every page, the policy for a slow page, brotli or plain assets, the inline-script hash.
+// every page, batches of waiting messages, the policy for a slow page, brotli or plain
+// assets, the inline-script hash.
 #include <gtest/gtest.h>
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
+
+#include <boost/asio/post.hpp>
 
 #include "app/app_state.hpp"
 #include "client.hpp"
+#include "hosts/serve/detail/ws_session.hpp"
 #include "hosts/serve/serve_app_handle.hpp"
 #include "hosts/serve/server.hpp"
 #include "testing/fixtures.hpp"
@@ -71,6 +76,23 @@ class InProcessServer {
     return hub.size() == n;
   }
 
+  // Holds the I/O thread until the returned hold is destroyed, so that everything sent
+  // meanwhile waits in the queues.
+  struct IoHold {
+    std::promise<void> release;
+    ~IoHold() { release.set_value(); }
+  };
+  std::unique_ptr<IoHold> hold_io() {
+    auto hold = std::make_unique<IoHold>();
+    auto held = std::make_shared<std::promise<void>>();
+    boost::asio::post(io_, [held, until = hold->release.get_future().share()] {
+      held->set_value();
+      until.wait();
+    });
+    held->get_future().wait();
+    return hold;
+  }
+
   Hub hub;
   ServeAppHandle handle{hub};
   std::uint16_t port = 0;
@@ -115,6 +137,94 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
 }
 
+std::string output_event(const std::string& data) {
+  return R"({"event":"pty-output","payload":{"project_id":"web","data":")" + data + R"("}})";
+}
+
+TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneAsItself) {
+  InProcessServer server;
+  WsClient page(server.port, server.cookie, server.origin);
+  ASSERT_TRUE(server.await_pages(1));
+
+  // A lone event on an idle socket goes out at once, as itself: nothing waits for company.
+  server.handle.emit("pty-output", {{"project_id", "web"}, {"data", "$ "}});
+  EXPECT_EQ(page.receive(), output_event("$ "));
+
+  // Events that pile up while the socket is busy leave together, in the order emitted.
+  {
+    auto hold = server.hold_io();
+    for (const char* data : {"a", "b", "c"}) server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}});
+  }
+  EXPECT_EQ(page.receive(), "[" + output_event("a") + "," + output_event("b") + "," + output_event("c") + "]");
+
+  // A batch stops short of max_batch_bytes; what does not fit leaves next, alone if alone.
+  const std::size_t size = detail::WsSession::max_batch_bytes * 2 / 5;  // two fit, three do not
+  std::vector<std::string> sent;
+  {
+    auto hold = server.hold_io();
+    for (char c = 'p'; c < 'u'; ++c) {
+      sent.push_back(std::string(size, c));
+      server.handle.emit("pty-output", {{"project_id", "web"}, {"data", sent.back()}});
+    }
+  }
+  std::vector<std::size_t> batch_sizes;
+  std::vector<std::string> received;
+  while (received.size() < sent.size()) {
+    auto text = page.receive();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->size() <= detail::WsSession::max_batch_bytes || !text->starts_with('['));
+    auto messages = messages_in(*text);
+    batch_sizes.push_back(text->starts_with('[') ? messages.size() : 0);
+    for (const auto& m : messages) received.push_back(Json::parse(m)["payload"]["data"].get<std::string>());
+  }
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{2, 2, 0}));
+}
+
+TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSenderComes) {
+  // Each case on a fresh page, whose socket is idle.
+  struct Page {
+    InProcessServer server;
+    WsClient client{server.port, server.cookie, server.origin};
+    void emit(const std::string& data) { server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
+  };
+  {
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    page.server.handle.hold_events();
+    page.emit("a");
+    page.emit("b");
+    page.server.handle.release_events();
+    EXPECT_EQ(page.client.receive(), "[" + output_event("a") + "," + output_event("b") + "]");
+  }
+  {
+    // An answer, sent from another thread, is not held: it takes the burst's messages along.
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    page.server.handle.hold_events();
+    page.emit("c");
+    page.emit("d");
+    page.client.send(R"({"id":1,"cmd":"list_ports","args":{}})");
+    EXPECT_EQ(page.client.receive(), "[" + output_event("c") + "," + output_event("d") + R"(,{"id":1,"ok":[]}])");
+    page.server.handle.release_events();
+  }
+  {
+    // A burst that fills a batch is written without waiting for the release.
+    Page page;
+    ASSERT_TRUE(page.server.await_pages(1));
+    const std::string big(detail::WsSession::max_batch_bytes / 3, 'x');
+    page.server.handle.hold_events();
+    for (int i = 0; i < 3; ++i) page.emit(big);
+    std::size_t received = 0;
+    while (received < 3) {
+      auto text = page.client.receive();
+      ASSERT_TRUE(text);
+      received += messages_in(*text).size();
+    }
+    page.server.handle.release_events();
+  }
+}
+
 TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   // The page reads far slower than events are emitted: events wait for it instead of
   // overflowing the cap, so it receives every one and stays connected.
@@ -126,8 +236,10 @@ TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   constexpr int kEvents = 400;  // 25 MiB, far beyond the cap
   std::atomic<int> received{0};
   std::thread reader([&] {
-    while (received < kEvents && slow.receive(std::chrono::seconds(10))) {
-      ++received;
+    while (received < kEvents) {
+      auto text = slow.receive(std::chrono::seconds(10));
+      if (!text) break;
+      received += static_cast<int>(messages_in(*text).size());
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   });
@@ -148,7 +260,7 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
 
   std::atomic<int> fast_received{0};
   std::thread reader([&] {
-    while (fast.receive(std::chrono::seconds(10))) ++fast_received;
+    while (auto text = fast.receive(std::chrono::seconds(10))) fast_received += static_cast<int>(messages_in(*text).size());
   });
 
   const std::string chunk(64 * 1024, 'x');
@@ -170,7 +282,7 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
 
   // The slow page gets what was already on its way, then the end of the connection.
   int drained = 0;
-  while (slow.receive(std::chrono::seconds(5))) ++drained;
+  while (auto text = slow.receive(std::chrono::seconds(5))) drained += static_cast<int>(messages_in(*text).size());
   EXPECT_LT(drained, sent);
 
   fast.stream().next_layer().close();

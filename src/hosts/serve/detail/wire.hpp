@@ -1,6 +1,8 @@
 // The page's messages on the WebSocket: reading a call, writing an answer.
 //   call:   {"id": 7, "cmd": "scan_folder", "args": {...}}
 //   answer: {"id": 7, "ok": <result>}  or  {"id": 7, "err": "<text>"}
+// Events ({"event": ..., "payload": ...}) come from the application handle; answers and events
+// that wait together for one page are joined into a JSON array by its WsSession.
 #pragma once
 
 #include <optional>

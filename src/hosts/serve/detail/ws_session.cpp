@@ -1,6 +1,8 @@
 // The WebSocket connection of one page.
 #include "hosts/serve/detail/ws_session.hpp"
 
+#include <utility>
+
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
@@ -22,6 +24,9 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   timeouts.keep_alive_pings = true;
   ws_.set_option(timeouts);
   ws_.read_message_max(shared_->options.max_message_bytes);
+  // One frame per message: split into 4 KiB fragments (Beast's default), a batch would cost a
+  // write and a frame header per fragment again.
+  ws_.auto_fragment(false);
   ws_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set(beast::http::field::server, "orlesk"); }));
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
@@ -85,12 +90,45 @@ void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
     }
     return;
   }
+  // Only the message that finds the socket idle posts; the others are picked up by the
+  // write in flight when it completes. In a burst the sender posts at its release instead,
+  // unless a batch is full first.
+  const bool holding = Hub::holding();
+  bool post = false;
+  bool keep = false;
+  try {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(std::move(text));
+    if (idle_) {
+      idle_ = false;
+      held_ = keep = holding;
+      post = !holding;
+    } else if (held_ && (!holding || queued_bytes_ >= max_batch_bytes)) {
+      held_ = false;
+      post = true;
+    }
+  } catch (...) {
+    queued_bytes_ -= size;  // out of memory: this message is lost, as any failed delivery
+    return;
+  }
+  if (keep) Hub::keep_for_release(shared_from_this());
+  if (post) start_writing();
+}
+
+void WsSession::release_held() noexcept {
+  bool post = false;
+  {
+    std::lock_guard lock(queue_mutex_);
+    post = std::exchange(held_, false);
+  }
+  if (post) start_writing();
+}
+
+void WsSession::start_writing() noexcept {
   bool posted = shared_->options.hub->guarded_post([&] {
-    boost::asio::post(executor_, [self = shared_from_this(), text = std::move(text)]() mutable {
-      self->enqueue(std::move(text));
-    });
+    boost::asio::post(executor_, [self = shared_from_this()] { self->write_next(); });
   });
-  if (!posted) queued_bytes_ -= size;
+  if (!posted) drop_queue();  // the server has stopped: nothing will be written any more
 }
 
 void WsSession::wait_for_room() noexcept {
@@ -108,32 +146,52 @@ void WsSession::signal_room() noexcept {
   room_.notify_all();
 }
 
-void WsSession::enqueue(std::shared_ptr<const std::string> text) {
+// Runs on the I/O thread only when no write is in flight: after a send found the socket idle,
+// or when the previous write completed.
+void WsSession::write_next() {
   if (closed_) {
-    queued_bytes_ -= text->size();
+    drop_queue();  // idle_ stays false: no further write is ever posted
     return;
   }
-  queue_.push_back(std::move(text));
-  if (!writing_) write_next();
-}
-
-void WsSession::write_next() {
-  writing_ = true;
+  {
+    std::lock_guard lock(queue_mutex_);
+    std::size_t batch_bytes = 1;  // the opening bracket; each message adds a comma or the end
+    while (!queue_.empty() &&
+           (in_flight_.empty() || batch_bytes + queue_.front()->size() + 1 <= max_batch_bytes)) {
+      batch_bytes += queue_.front()->size() + 1;
+      in_flight_.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    if (in_flight_.empty()) {
+      idle_ = true;
+      return;
+    }
+  }
+  boost::asio::const_buffer message;
+  if (in_flight_.size() == 1) {
+    message = boost::asio::buffer(*in_flight_.front());
+  } else {
+    batch_.clear();
+    batch_ += '[';
+    for (const auto& text : in_flight_) {
+      batch_ += *text;
+      batch_ += ',';
+    }
+    batch_.back() = ']';
+    message = boost::asio::buffer(batch_);
+  }
   ws_.text(true);
-  ws_.async_write(boost::asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    self->queued_bytes_ -= self->queue_.front()->size();
-    self->queue_.pop_front();
+  ws_.async_write(message, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    std::size_t written = 0;
+    for (const auto& text : self->in_flight_) written += text->size();
+    self->in_flight_.clear();
+    self->queued_bytes_ -= written;
     self->signal_room();
     if (ec || self->closed_) {
-      self->writing_ = false;
       self->finish();
       return;
     }
-    if (self->queue_.empty()) {
-      self->writing_ = false;
-    } else {
-      self->write_next();
-    }
+    self->write_next();
   });
 }
 
@@ -144,14 +202,18 @@ void WsSession::shut() noexcept {
   finish();
 }
 
+void WsSession::drop_queue() noexcept {
+  std::lock_guard lock(queue_mutex_);
+  for (const auto& text : queue_) queued_bytes_ -= text->size();
+  queue_.clear();
+}
+
+// The write in flight, if any, still holds its messages; its completion releases them.
 void WsSession::finish() noexcept {
   closed_ = true;
   signal_room();
   shared_->options.hub->remove(this);
-  if (!writing_) {
-    for (const auto& text : queue_) queued_bytes_ -= text->size();
-    queue_.clear();
-  }
+  drop_queue();
 }
 
 }  // namespace orlesk::serve::detail
