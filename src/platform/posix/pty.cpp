@@ -93,7 +93,7 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   slave_.close();
   PtyChild child;
   child.pid_ = pid;
-  if (auto started = detail::await_exec(error_pipe->read); !started) {
+  if (auto started = detail::await_exec(error_pipe->read, plan); !started) {
     child.wait().value_or(0);  // reap the failed child
     return std::move(started).error();
   }

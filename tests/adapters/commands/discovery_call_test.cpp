@@ -84,7 +84,7 @@ TEST(ScanFolderCommand, ReportsProjectsSkippedFoldersAndRoot) {
 
   auto failed = orlesk_call("scan_folder", {{"path", (tmp / "web/angular.json").string()}});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err.substr(0, 15), "Not a directory") << failed.err;
+  EXPECT_EQ(failed.err.substr(0, failed.err.find('\n')), (tmp / "web/angular.json").string() + ": Not a directory");
 }
 
 TEST(ImportCodeWorkspaceCommand, AnswersAReportOrTheMessage) {

@@ -204,11 +204,11 @@ TEST_F(StorybookTest, TimesOutButLeavesTheServerRunningAndWaitsForItAgain) {
   EXPECT_EQ(::kill(pids()[0], 0), 0) << "the server was stopped";
 }
 
-TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersTheSystemText) {
+TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersItsPathAndTheSystemText) {
   StorybookProcesses table;
   auto address = table.open({"web", dir / "missing", "true", free_port()});
   ASSERT_FALSE(address.ok());
-  EXPECT_EQ(address.error().message, "No such file or directory");
+  EXPECT_EQ(address.error().message, (dir / "missing").string() + ": No such file or directory");
 }
 
 }  // namespace

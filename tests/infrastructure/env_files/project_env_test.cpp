@@ -86,9 +86,9 @@ TEST_F(ProjectEnvTest, SaveChecksInOrderAndWritesNothing) {
   EXPECT_FALSE(fs::exists(root / "x"));
 }
 
-TEST_F(ProjectEnvTest, SaveOverAFolderAnswersTheSystemsText) {
+TEST_F(ProjectEnvTest, SaveOverAFolderAnswersThePathAndTheSystemsText) {
   fs::create_directories(project / ".env/inner");
-  expect_error(save("Node", ".env", "A", "1"), "Is a directory", "folder");
+  expect_error(save("Node", ".env", "A", "1"), (fs::canonical(project) / ".env").string() + ": Is a directory", "folder");
   EXPECT_TRUE(fs::is_directory(project / ".env/inner"));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
