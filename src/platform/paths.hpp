@@ -11,7 +11,7 @@ namespace orlesk::platform {
 
 // The absolute path with every link resolved. On Windows the result is written without the
 // extended-length prefix (\\?\) wherever the path can be written without it, because cmd.exe
-// cannot use such a path as its working directory.
+// cannot use such a path as its working directory. An error names `path`.
 Result<std::filesystem::path> canonical(const std::filesystem::path& path);
 
 // True when `child` equals `parent` or lies below it, compared component by component

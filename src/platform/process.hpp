@@ -48,7 +48,8 @@ class Process {
  public:
   // Starts the child. A program that cannot be started (missing, not executable, a working
   // directory that cannot be entered) is an error with the system's text, on POSIX too
-  // where the failure happens inside the child.
+  // where the failure happens inside the child; there the text follows the directory that
+  // could not be entered ("<cwd>: ...").
   static Result<Process> start(const ProcessOptions& options);
 
   Process() = default;

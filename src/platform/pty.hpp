@@ -133,7 +133,7 @@ class Pty {
   // Starts `command` with the child side as its controlling terminal and standard streams,
   // then closes the child side here. A command that cannot start (missing program, folder
   // that cannot be entered) is an error with the system's text; on POSIX the failure is
-  // carried back from the child.
+  // carried back from the child, and a folder that cannot be entered is named before it.
   Result<PtyChild> spawn(const PtyCommand& command);
   // A second handle on the output; reads block until output arrives, and answer 0 bytes
   // once every process on the child side has closed it (on Windows: once the spawned

@@ -98,16 +98,16 @@ TEST(ProcessTest, ProgramThatIsNotExecutableIsTheSystemsText) {
   EXPECT_EQ(result.error().message, std::strerror(EACCES));
 }
 
-TEST(ProcessTest, BadWorkingDirectoryIsTheSystemsText) {
+TEST(ProcessTest, BadWorkingDirectoryIsItsPathAndTheSystemsText) {
   TempDir dir;
   auto missing = Process::start({.program = "true", .cwd = dir / "missing"});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, std::strerror(ENOENT));
+  EXPECT_EQ(missing.error().message, (dir / "missing").string() + ": " + std::strerror(ENOENT));
 
   orlesk::testing::write_file(dir / "file", "");
   auto not_dir = Process::start({.program = "true", .cwd = dir / "file"});
   ASSERT_FALSE(not_dir);
-  EXPECT_EQ(not_dir.error().message, std::strerror(ENOTDIR));
+  EXPECT_EQ(not_dir.error().message, (dir / "file").string() + ": " + std::strerror(ENOTDIR));
 }
 
 TEST(ProcessTest, RunsInTheWorkingDirectoryWithAddedEnvironment) {

@@ -76,19 +76,20 @@ TEST(PtyTest, StartFailuresComeBackWithTheSystemsText) {
   TempDir dir;
   struct Case {
     PtyCommand command;
-    int code;
+    std::string message;
   } cases[] = {
-      {{.program = "sh", .cwd = dir / "missing"}, ENOENT},
-      {{.program = "/nonexistent/shell"}, ENOENT},
-      {{.program = "orlesk-no-such-shell"}, ENOENT},
-      {{.program = dir.str()}, EACCES},
+      // A folder that cannot be entered is named; a program is not (it was not found as written).
+      {{.program = "sh", .cwd = dir / "missing"}, (dir / "missing").string() + ": " + std::strerror(ENOENT)},
+      {{.program = "/nonexistent/shell"}, std::strerror(ENOENT)},
+      {{.program = "orlesk-no-such-shell"}, std::strerror(ENOENT)},
+      {{.program = dir.str()}, std::strerror(EACCES)},
   };
   for (const auto& c : cases) {
     auto pty = Pty::open({.rows = 24, .cols = 80});
     ASSERT_TRUE(pty);
     auto child = pty->spawn(c.command);
     ASSERT_FALSE(child) << c.command.program;
-    EXPECT_EQ(child.error().message, std::strerror(c.code)) << c.command.program;
+    EXPECT_EQ(child.error().message, c.message) << c.command.program;
   }
 }
 

@@ -123,7 +123,7 @@ export class DocSession {
 
   /**
    * Shows `title` with the starting status while `work` runs; clears it afterwards, or shows the
-   * failure (the page's own message, else `coreFailure`). A status the user closed or another one
+   * failure (the page's own message, else `coreFailure`, the core's error going to the log). A status the user closed or another one
    * replaced meanwhile is left alone.
    */
   async #openWindow(title: string, starting: string, coreFailure: string, work: () => Promise<void>): Promise<void> {
@@ -133,6 +133,8 @@ export class DocSession {
       await work();
       if (this.#browser?.title === title) this.#browser = null;
     } catch (e) {
+      // The core's own text (a stopped Storybook quotes what it printed) goes to the error log.
+      if (!(e instanceof DocsError)) this.#options.errors.record(e);
       if (this.#browser?.title === title) this.#browser = { title, status: e instanceof DocsError ? e.message : coreFailure };
     }
   }

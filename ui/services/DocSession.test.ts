@@ -91,15 +91,17 @@ describe('DocSession Storybook and Swagger', () => {
     ['failing to start', web(), 'open_storybook', 'Storybook did not start'],
     ['its window refused', web(), 'open_doc_window', 'Storybook did not start'],
   ])('Storybook %s shows its status', async (_, project, failing, status) => {
-    const { core, session } = setup();
+    const { core, session, recorded } = setup();
     const done = session.storybook(project);
     if (failing === 'open_doc_window') {
       core.answer('open_storybook', 'http://127.0.0.1:6006');
       await flush();
     }
-    if (failing) core.fail(failing, 'Only a local http URL can be opened');
+    if (failing) core.fail(failing, 'Storybook stopped before it was ready: bash: line 1: yarn: command not found');
     await done;
     expect(session.browser).toEqual({ title: 'web Storybook', status });
+    // Only the core's failures carry a text of their own worth keeping.
+    expect(recorded).toEqual(failing ? ['Storybook stopped before it was ready: bash: line 1: yarn: command not found'] : []);
   });
 
   it.each([

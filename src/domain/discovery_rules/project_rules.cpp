@@ -90,8 +90,22 @@ std::string shell_word(std::string_view word) {
   return out + "'";
 }
 
-std::string storybook_run_command(std::string_view manager, std::string_view script_name) {
+std::string script_run_command(std::string_view manager, std::string_view script_name) {
   return std::string(manager) + " run " + shell_word(script_name);
+}
+
+std::string node_default_command(std::string_view manager, const Json& scripts) {
+  auto has = [&](const char* name) {
+    if (!scripts.is_object()) return false;
+    auto it = scripts.find(name);
+    return it != scripts.end() && it->is_string();
+  };
+  if (!has("dev")) {
+    if (has("start:dev")) return script_run_command(manager, "start:dev");
+    if (has("start")) return std::string(manager) + " start";
+    if (has("serve")) return script_run_command(manager, "serve");
+  }
+  return script_run_command(manager, "dev");
 }
 
 std::string storybook_dev_command(std::string_view manager, std::uint16_t port) {

@@ -32,7 +32,11 @@ std::optional<StorybookScript> choose_storybook_script(const Json& scripts);
 
 // `manager` run <script>, with a script name that holds anything but ASCII letters, digits and
 // :._-@/+ single-quoted, because the command is later run by a shell.
-std::string storybook_run_command(std::string_view manager, std::string_view script_name);
+std::string script_run_command(std::string_view manager, std::string_view script_name);
+// The command that starts a Node project with the package manager `manager`: `manager` run dev
+// when the package.json `scripts` object has "dev", has none of the other candidates or is
+// missing; else the first of start:dev, start (as `manager` start) and serve that it has.
+std::string node_default_command(std::string_view manager, const Json& scripts);
 // The command for a .storybook folder without a script: npx / yarn / pnpm exec storybook dev.
 std::string storybook_dev_command(std::string_view manager, std::uint16_t port);
 

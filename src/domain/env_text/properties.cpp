@@ -24,7 +24,7 @@ std::optional<PropertyLine> read_line(std::string_view line) {
   if (key_end == std::string_view::npos) return std::nullopt;
   PropertyLine out;
   out.key = ascii::trim(text.substr(0, key_end));
-  if (!is_dotted_identifier(out.key)) return std::nullopt;
+  if (!is_dotted_key(out.key)) return std::nullopt;
   std::size_t eq = text.find('=');
   out.has_equals = eq != std::string_view::npos;
   std::size_t separator = out.has_equals ? eq : key_end;

@@ -9,7 +9,8 @@
 
 namespace orlesk::env_text {
 
-// The variables in line order; "#" and "!" start comments; only dotted identifiers are keys.
+// The variables in line order; "#" and "!" start comments; keys are dotted keys
+// (is_dotted_key), such as server.port or spring.jpa.open-in-view.
 EnvVariables parse_properties(std::string_view text);
 // Rewrites every line of `key` keeping its separator style, or appends key=value.
 std::string set_properties(std::string_view text, std::string_view key, std::string_view value);

@@ -59,11 +59,18 @@ bool is_identifier(std::string_view text) {
   return true;
 }
 
-bool is_dotted_identifier(std::string_view text) {
+bool is_dotted_key(std::string_view text) {
+  auto is_part = [](std::string_view part) {
+    if (part.empty() || !(ascii::is_alpha(part[0]) || part[0] == '_')) return false;
+    for (char c : part) {
+      if (!(ascii::is_alnum(c) || c == '_' || c == '-')) return false;
+    }
+    return true;
+  };
   std::size_t start = 0;
   while (true) {
     std::size_t dot = text.find('.', start);
-    if (!is_identifier(text.substr(start, dot == std::string_view::npos ? dot : dot - start))) return false;
+    if (!is_part(text.substr(start, dot == std::string_view::npos ? dot : dot - start))) return false;
     if (dot == std::string_view::npos) return true;
     start = dot + 1;
   }

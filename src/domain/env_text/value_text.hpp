@@ -22,8 +22,9 @@ std::string join_lines(const std::vector<std::string>& lines);
 
 // ASCII letter or "_" first, then ASCII letters, digits or "_".
 bool is_identifier(std::string_view text);
-// Identifiers separated by single dots (server.port).
-bool is_dotted_identifier(std::string_view text);
+// Parts separated by single dots (server.port, spring.jpa.open-in-view): each part is an
+// identifier in which "-" may follow the first character.
+bool is_dotted_key(std::string_view text);
 
 // Removes escapes in one left-to-right pass: \\ → \, \n → line feed, \" → ", \' → ';
 // any other backslash stays as it is. One pass, so the escapes that quote_value adds

@@ -34,7 +34,7 @@ std::vector<YamlEntry> read_entries(const std::vector<std::string>& lines) {
     std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view key = ascii::trim(text.substr(0, colon));
-    if (!is_dotted_identifier(key)) continue;
+    if (!is_dotted_key(key)) continue;
     std::string_view value_text = ascii::trim(text.substr(colon + 1));
     while (!parents.empty() && parents.back().indent >= indent) parents.pop_back();
     std::string full_key = parents.empty() ? std::string(key) : parents.back().full_key + "." + std::string(key);

@@ -16,7 +16,7 @@ Result<FolderListing> list_folder(const fs::path& requested, const std::vector<s
   fs::path start = requested.empty() ? platform::home_folder() : requested;
   if (start.empty()) return make_error("The home folder is not known");
   auto canonical = platform::canonical(start);
-  if (!canonical) return make_error(platform::path_text(start) + ": " + canonical.error().message, canonical.error().os_code);
+  if (!canonical) return std::move(canonical).error();  // the message names the path
 
   std::error_code ec;
   if (!fs::is_directory(*canonical, ec)) {

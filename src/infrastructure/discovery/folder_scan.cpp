@@ -81,7 +81,7 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
   const fs::path root_path = platform::path_from_utf8(root);
   std::error_code ec;
   fs::directory_iterator it(root_path, ec);
-  if (ec) return platform::os_error(ec.value());
+  if (ec) return platform::path_error(ec.value(), root_path);
 
   std::vector<Candidate> candidates;
   // A failed step ends the listing (the iterator becomes the end iterator).

@@ -79,30 +79,6 @@ void apply_java_rules(Project& project, const fs::path& folder, BuildSystem syst
   project.default_command = launcher(folder, system) + " " + task;
 }
 
-bool decide_type(Project& project, const fs::path& folder, const std::optional<std::string>& inherited) {
-  if (entry_exists(folder / "angular.json")) {
-    project.project_type = ProjectType::kAngular;
-    project.default_command = "npm start";
-  } else if (entry_exists(folder / "pubspec.yaml")) {
-    project.project_type = ProjectType::kFlutter;
-    project.default_command = "flutter run";
-  } else if (auto system = build_system(folder, inherited.has_value()); system != BuildSystem::kNone) {
-    apply_java_rules(project, folder, system, inherited);
-  } else if (entry_exists(folder / "Cargo.toml")) {
-    project.project_type = ProjectType::kRust;
-    project.default_command = "cargo run";
-  } else if (entry_exists(folder / "go.mod")) {
-    project.project_type = ProjectType::kGo;
-    project.default_command = "go run .";
-  } else if (entry_exists(folder / "package.json")) {
-    project.project_type = ProjectType::kNode;
-    project.default_command = "npm run dev";
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // package.json as an object with members in file order; discarded when absent or malformed.
 Json read_package_json(const fs::path& folder) {
   auto text = read_text_capped(folder / "package.json");
@@ -119,10 +95,35 @@ const Json& member(const Json& object, const char* key) {
   return it == object.end() ? kNull : *it;
 }
 
+bool decide_type(Project& project, const fs::path& folder, const std::optional<std::string>& inherited,
+                 const Json& package) {
+  if (entry_exists(folder / "angular.json")) {
+    project.project_type = ProjectType::kAngular;
+    project.default_command = "npm start";
+  } else if (entry_exists(folder / "pubspec.yaml")) {
+    project.project_type = ProjectType::kFlutter;
+    project.default_command = "flutter run";
+  } else if (auto system = build_system(folder, inherited.has_value()); system != BuildSystem::kNone) {
+    apply_java_rules(project, folder, system, inherited);
+  } else if (entry_exists(folder / "Cargo.toml")) {
+    project.project_type = ProjectType::kRust;
+    project.default_command = "cargo run";
+  } else if (entry_exists(folder / "go.mod")) {
+    project.project_type = ProjectType::kGo;
+    project.default_command = "go run .";
+  } else if (entry_exists(folder / "package.json")) {
+    project.project_type = ProjectType::kNode;
+    project.default_command = rules::node_default_command(detect_package_manager(folder), member(package, "scripts"));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void find_storybook(ProjectDocs& docs, const fs::path& folder, const Json& package) {
   if (auto script = rules::choose_storybook_script(member(package, "scripts"))) {
     docs.storybook = true;
-    docs.storybook_command = rules::storybook_run_command(detect_package_manager(folder), script->name);
+    docs.storybook_command = rules::script_run_command(detect_package_manager(folder), script->name);
     docs.storybook_port = rules::port_from_script(script->value).value_or(kStorybookDefaultPort);
   } else if (is_directory_at(folder / ".storybook")) {
     docs.storybook = true;
@@ -182,8 +183,9 @@ std::optional<Project> inspect_folder(const std::string& path, const std::option
   std::string name = platform::path_text(*last);
   if (!is_valid_utf8(name)) return std::nullopt;
 
+  const Json package = read_package_json(folder);
   Project project;
-  if (!decide_type(project, folder, inherited_build_text)) return std::nullopt;
+  if (!decide_type(project, folder, inherited_build_text, package)) return std::nullopt;
 
   auto status = status_cache ? git::read_repository_status(path, *status_cache) : git::read_repository_status(path);
   project.git_branch = std::move(status.branch);
@@ -193,7 +195,6 @@ std::optional<Project> inspect_folder(const std::string& path, const std::option
   project.docs.changelog = find_document(folder, kChangelogNames).has_value();
   project.docs.openapi_file = find_openapi_file(folder);
 
-  const Json package = read_package_json(folder);
   find_storybook(project.docs, folder, package);
   find_api(project.docs, folder, package);
 

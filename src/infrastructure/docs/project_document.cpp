@@ -9,6 +9,7 @@
 
 #include "domain/common/utf8.hpp"
 #include "infrastructure/discovery/project_files.hpp"
+#include "platform/os_error.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::docs {
@@ -26,19 +27,19 @@ std::optional<std::filesystem::path> locate(const std::filesystem::path& folder,
 }
 
 // `code` is an errno value (from the C++ streams), not a system error code on Windows.
-Error read_error(int code) {
+Error read_error(const std::filesystem::path& file, int code) {
   if (code == 0) code = EIO;
-  return make_error(std::generic_category().message(code), code);
+  return platform::path_error(file, std::generic_category().message(code), code);
 }
 
 // The first `limit` bytes of the file.
 Result<std::string> read_prefix(const std::filesystem::path& file, std::size_t limit) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return read_error(errno);
+  if (!in) return read_error(file, errno);
   std::string bytes(limit, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  if (in.bad()) return read_error(errno);
+  if (in.bad()) return read_error(file, errno);
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/utf8.hpp"
 #include "domain/url/local_url.hpp"
 #include "infrastructure/ports/probe_port.hpp"
@@ -13,15 +14,15 @@ namespace orlesk::docs {
 namespace {
 
 // Reads one output stream line by line until its end, a read error or a line that is not
-// UTF-8, recording each local address found. Owns the pipe end; closing it ends the thread.
-template <class Store>
-void read_lines(platform::FileHandle stream, Store store) {
+// UTF-8, handing each line to `output`. Owns the pipe end; closing it ends the thread.
+template <class Sink>
+void read_lines(platform::FileHandle stream, Sink& output) {
   std::array<char, 8192> buffer{};
   std::string pending;
   auto handle_line = [&](std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!is_valid_utf8(line)) return false;
-    if (auto address = url::extract_url(line)) store(std::move(*address));
+    output.add_line(line);
     return true;
   };
   while (true) {
@@ -38,7 +39,35 @@ void read_lines(platform::FileHandle stream, Store store) {
   if (!pending.empty()) handle_line(std::move(pending));
 }
 
+// How long an exited server's readers get to reach the end of its output.
+constexpr std::chrono::milliseconds kDrainLimit{1000};
+
 }  // namespace
+
+void StorybookProcesses::Output::add_line(std::string_view line) {
+  auto address = url::extract_url(line);
+  std::lock_guard lock(mutex);
+  if (address) url = std::move(*address);
+  tail.append(line).push_back('\n');
+  if (tail.size() <= kTailBytes) return;
+  // Keep the newest bytes, from a line start when one lies in them, else from a character start.
+  std::size_t from = tail.size() - kTailBytes;
+  if (std::size_t lf = tail.find('\n', from - 1); lf + 1 < tail.size()) from = lf + 1;
+  while (from < tail.size() && (static_cast<unsigned char>(tail[from]) & 0xC0) == 0x80) ++from;
+  tail.erase(0, from);
+}
+
+void StorybookProcesses::Output::reader_finished() {
+  std::lock_guard lock(mutex);
+  --open_readers;
+  readers_done.notify_all();
+}
+
+std::string StorybookProcesses::Output::final_tail(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex);
+  readers_done.wait_for(lock, limit, [&] { return open_readers == 0; });
+  return std::string(ascii::trim(tail));
+}
 
 std::string storybook_command_line(std::string_view command) {
   if (command.find("--no-open") != std::string_view::npos) return std::string(command);
@@ -58,17 +87,21 @@ Result<StorybookProcesses::Entry> StorybookProcesses::start(const StorybookReque
   auto child = platform::Process::start(options);
   if (!child) return std::move(child).error();
 
-  Entry entry{std::move(child).value(), std::make_shared<LastUrl>()};
-  auto store = [last_url = entry.last_url](std::string address) {
-    std::lock_guard lock(last_url->mutex);
-    last_url->url = std::move(address);
-  };
+  Entry entry{std::move(child).value(), std::make_shared<Output>()};
   std::array<platform::FileHandle, 2> streams{entry.child.take_stdout(), entry.child.take_stderr()};
   for (auto& stream : streams) {
+    {
+      std::lock_guard lock(entry.output->mutex);
+      ++entry.output->open_readers;
+    }
     try {
-      std::thread(read_lines<decltype(store)>, std::move(stream), store).detach();
+      std::thread([stream = std::move(stream), output = entry.output]() mutable {
+        read_lines(std::move(stream), *output);
+        output->reader_finished();
+      }).detach();
     } catch (const std::system_error&) {
       // No thread for this stream: its pipe closes and only the port probe tells readiness.
+      entry.output->reader_finished();
     }
   }
   return entry;
@@ -101,21 +134,27 @@ Result<std::string> StorybookProcesses::open(const StorybookRequest& request) {
       std::lock_guard lock(mutex_);
       auto found = entries_.find(request.project_id);
       if (found != entries_.end()) {
-        std::lock_guard url_lock(found->second.last_url->mutex);
-        if (found->second.last_url->url) return *found->second.last_url->url;
+        std::lock_guard url_lock(found->second.output->mutex);
+        if (found->second.output->url) return *found->second.output->url;
       }
     }
     if (ports::probe_port(request.port)) return fallback;
+    std::shared_ptr<Output> stopped;
     {
       std::lock_guard lock(mutex_);
       auto found = entries_.find(request.project_id);
       if (found != entries_.end()) {
         auto exited = found->second.child.try_wait();
         if (exited.ok() && exited->has_value()) {
+          stopped = found->second.output;
           entries_.erase(found);
-          return make_error("Storybook stopped before it was ready");
         }
       }
+    }
+    if (stopped) {
+      std::string printed = stopped->final_tail(kDrainLimit);
+      std::string message = "Storybook stopped before it was ready";
+      return make_error(printed.empty() ? message : message + ": " + printed);
     }
     std::this_thread::sleep_for(timing_.poll);
   }

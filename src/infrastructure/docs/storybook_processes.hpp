@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,19 +49,30 @@ class StorybookProcesses {
   // for a local address) unless this project's server is still running, then waits until
   // the server announces a local address (answered) or the port answers (the default
   // address). Exit points: the system's text when the server cannot be started, "Storybook
-  // stopped before it was ready", "Storybook did not start" (after the time limit; the
-  // server is left running and in the table). Blocks: call it from a blocking-pool thread.
+  // stopped before it was ready" followed by ": " and the last lines the server printed
+  // when it printed any, "Storybook did not start" (after the time limit; the server is
+  // left running and in the table). Blocks: call it from a blocking-pool thread.
   Result<std::string> open(const StorybookRequest& request);
 
  private:
-  // The newest address announced by a server, written by its two output readers.
-  struct LastUrl {
+  // What a server printed, written by its two output readers: the newest local address it
+  // announced and the last lines of its output (at most kTailBytes, whole lines where they fit).
+  struct Output {
+    static constexpr std::size_t kTailBytes = 400;
     std::mutex mutex;
+    std::condition_variable readers_done;
     std::optional<std::string> url;
+    std::string tail;
+    int open_readers = 0;
+
+    void add_line(std::string_view line);
+    void reader_finished();
+    // The tail, trimmed, once both readers have finished or `limit` has passed.
+    std::string final_tail(std::chrono::milliseconds limit);
   };
   struct Entry {
     platform::Process child;
-    std::shared_ptr<LastUrl> last_url;
+    std::shared_ptr<Output> output;
   };
 
   // Starts the server and its output readers. Called with mutex_ held.

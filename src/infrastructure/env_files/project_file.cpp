@@ -16,7 +16,13 @@ namespace orlesk::env_files {
 namespace fs = std::filesystem;
 namespace {
 
-Error fs_error(const std::error_code& ec) { return platform::os_error(ec.value()); }
+Error fs_error(const std::error_code& ec, const fs::path& path) { return platform::path_error(ec.value(), path); }
+
+// A failed C++ stream on `path`; errno holds the reason when the library set one.
+Error stream_error(const fs::path& path) {
+  int code = errno != 0 ? errno : EIO;
+  return platform::path_error(path, std::generic_category().message(code), code);
+}
 
 bool acceptable(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.front() == '\\') return false;
@@ -40,7 +46,7 @@ Result<fs::path> resolve_project_file(const fs::path& folder, std::string_view r
 
   std::error_code ec;
   bool exists = fs::exists(joined, ec);
-  if (ec) return fs_error(ec);
+  if (ec) return fs_error(ec, joined);
   if (exists) {
     auto resolved = platform::canonical(joined);
     if (!resolved) return std::move(resolved).error();
@@ -53,7 +59,7 @@ Result<fs::path> resolve_project_file(const fs::path& folder, std::string_view r
   fs::path ancestor = joined.parent_path();
   while (true) {
     auto status = fs::symlink_status(ancestor, ec);
-    if (ec && status.type() != fs::file_type::not_found) return fs_error(ec);
+    if (ec && status.type() != fs::file_type::not_found) return fs_error(ec, ancestor);
     if (fs::exists(status) || !ancestor.has_relative_path()) break;
     ancestor = ancestor.parent_path();
   }
@@ -69,20 +75,14 @@ Result<std::optional<std::string>> read_env_text(const fs::path& folder, std::st
   std::error_code ec;
   auto status = fs::status(*path, ec);
   if (status.type() == fs::file_type::not_found) return std::optional<std::string>();
-  if (ec) return fs_error(ec);
+  if (ec) return fs_error(ec, *path);
   if (!fs::is_regular_file(status)) return std::optional<std::string>();
 
   errno = 0;
   std::ifstream in(*path, std::ios::binary);
-  if (!in) {
-    int code = errno != 0 ? errno : EIO;
-    return make_error(std::generic_category().message(code), code);
-  }
+  if (!in) return stream_error(*path);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    int code = errno != 0 ? errno : EIO;
-    return make_error(std::generic_category().message(code), code);
-  }
+  if (in.bad()) return stream_error(*path);
   return std::optional<std::string>(utf8_lossy(bytes));
 }
 
@@ -91,7 +91,7 @@ Status write_env_text(const fs::path& folder, std::string_view rel, std::string_
   if (!path) return std::move(path).error();
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
-  if (ec) return fs_error(ec);
+  if (ec) return fs_error(ec, path->parent_path());
   return platform::write_file_atomic(*path, text);
 }
 

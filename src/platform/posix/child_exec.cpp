@@ -74,7 +74,7 @@ void exec_in_child(const ExecPlan& plan, int error_fd) noexcept {
   ::close_range(static_cast<unsigned>(error_fd) + 1, ~0U, 0);
 #endif
 
-  if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) report_and_exit(error_fd, errno);
+  if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) report_and_exit(error_fd, -errno);
   if (plan.candidates.empty()) report_and_exit(error_fd, ENOENT);
   int first_error = 0;
   for (const auto& candidate : plan.candidates) {
@@ -86,7 +86,7 @@ void exec_in_child(const ExecPlan& plan, int error_fd) noexcept {
   report_and_exit(error_fd, first_error == 0 ? ENOENT : first_error);
 }
 
-Status await_exec(FileHandle& error_read) {
+Status await_exec(FileHandle& error_read, const ExecPlan& plan) {
   int code = 0;
   std::size_t got = 0;
   while (got < sizeof code) {
@@ -97,6 +97,7 @@ Status await_exec(FileHandle& error_read) {
   }
   if (got == 0) return {};  // closed by exec: the program runs
   if (got < sizeof code) return make_error("The child process failed before it could start");
+  if (code < 0) return path_error(-code, plan.cwd);
   return os_error(code);
 }
 

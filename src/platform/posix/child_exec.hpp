@@ -30,11 +30,13 @@ ExecPlan make_exec_plan(const std::string& program, const std::vector<std::strin
 
 // In the child, after the standard streams are set up: resets signal dispositions and mask,
 // closes stray descriptors except `error_fd`, enters the folder and execs. On failure it
-// writes errno to `error_fd` and ends the child with status 127. Async-signal-safe.
+// writes errno to `error_fd` (negated when the folder cannot be entered) and ends the child
+// with status 127. Async-signal-safe.
 [[noreturn]] void exec_in_child(const ExecPlan& plan, int error_fd) noexcept;
 
 // In the parent, after closing its copy of the write end: waits for the child to exec (the
-// pipe reaches end of input) or to report an errno. Answers the system's text of that errno.
-Status await_exec(FileHandle& error_read);
+// pipe reaches end of input) or to report an errno. Answers the system's text of that errno,
+// after the plan's folder when that was what could not be entered.
+Status await_exec(FileHandle& error_read, const ExecPlan& plan);
 
 }  // namespace orlesk::platform::detail

@@ -42,7 +42,7 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   temp.fd.reset(::mkstemp(temp.path().data()));
   if (!temp.fd) {
     temp.commit();  // nothing was created
-    return os_error(errno);
+    return path_error(errno, path);
   }
 
   struct stat st {};
@@ -54,7 +54,7 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(temp.fd.get(), mode) != 0) return os_error(errno);
+  if (::fchmod(temp.fd.get(), mode) != 0) return path_error(errno, path);
 
   const char* data = bytes.data();
   std::size_t left = bytes.size();
@@ -62,14 +62,14 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     ssize_t n = ::write(temp.fd.get(), data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return path_error(errno, path);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(temp.fd.get()) != 0) return os_error(errno);
-  if (::close(temp.fd.release()) != 0) return os_error(errno);
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) return os_error(errno);
+  if (::fsync(temp.fd.get()) != 0) return path_error(errno, path);
+  if (::close(temp.fd.release()) != 0) return path_error(errno, path);
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) return path_error(errno, path);
   temp.commit();
   // Make the rename itself durable.
   if (OsHandle folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) ::fsync(folder.get());

@@ -11,7 +11,7 @@ namespace orlesk::platform {
 Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   std::error_code ec;
   auto result = std::filesystem::canonical(path, ec);
-  if (ec) return os_error(ec.value());
+  if (ec) return path_error(ec.value(), path);
   return result;
 }
 

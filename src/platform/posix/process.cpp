@@ -83,7 +83,7 @@ Result<Process> Process::start(const ProcessOptions& options) {
   err->child.close();
   Process process;
   process.pid_ = pid;
-  if (auto started = detail::await_exec(error_pipe->read); !started) {
+  if (auto started = detail::await_exec(error_pipe->read, plan); !started) {
     process.wait().value_or(0);  // reap the failed child
     return std::move(started).error();
   }

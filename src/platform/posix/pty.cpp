@@ -180,7 +180,7 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
   PtyChild child;
   child.pid_ = pid;
   child.processes_.shell_ = pid;  // a session leader: its session id is its process id
-  if (auto started = detail::await_exec(error_pipe->read); !started) {
+  if (auto started = detail::await_exec(error_pipe->read, plan); !started) {
     child.wait().value_or(0);  // reap the failed child
     return std::move(started).error();
   }

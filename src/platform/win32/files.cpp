@@ -45,18 +45,18 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
       temp.handle_.reset(h);
       temp.path_ = candidate;
     } else if (::GetLastError() != ERROR_FILE_EXISTS) {
-      return os_error(::GetLastError());
+      return path_error(::GetLastError(), path);
     }
   }
-  if (!temp.handle_) return os_error(ERROR_FILE_EXISTS);
+  if (!temp.handle_) return path_error(ERROR_FILE_EXISTS, path);
 
   while (!bytes.empty()) {
     DWORD put = 0;
     DWORD want = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(temp.handle_.get(), bytes.data(), want, &put, nullptr)) return os_error(::GetLastError());
+    if (!::WriteFile(temp.handle_.get(), bytes.data(), want, &put, nullptr)) return path_error(::GetLastError(), path);
     bytes.remove_prefix(put);
   }
-  if (!::FlushFileBuffers(temp.handle_.get())) return os_error(::GetLastError());
+  if (!::FlushFileBuffers(temp.handle_.get())) return path_error(::GetLastError(), path);
   temp.handle_.reset();
 
   // Keep the old file's read-only/hidden/system bits off the way of the replace but carry its
@@ -67,7 +67,7 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     if (keep != 0) ::SetFileAttributesW(temp.path_.c_str(), keep);
   }
   if (!::MoveFileExW(temp.path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return os_error(::GetLastError());
+    return path_error(::GetLastError(), path);
   }
   temp.committed_ = true;
   return {};

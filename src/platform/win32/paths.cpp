@@ -16,7 +16,7 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
   // FILE_FLAG_BACKUP_SEMANTICS lets CreateFileW open folders too.
   OsHandle file(::CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return os_error(::GetLastError());
+  if (!file) return path_error(::GetLastError(), path);
   std::wstring buffer(MAX_PATH, L'\0');
   auto final_path = [&] {
     return ::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
@@ -27,7 +27,7 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
     buffer.resize(n + 1);
     n = final_path();
   }
-  if (n == 0 || n >= buffer.size()) return os_error(::GetLastError());
+  if (n == 0 || n >= buffer.size()) return path_error(::GetLastError(), path);
   buffer.resize(n);
   return std::filesystem::path(win32::widen(strip_extended_length_prefix(win32::narrow(buffer))));
 }

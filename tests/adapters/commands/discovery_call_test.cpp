@@ -22,7 +22,8 @@ using Keys = std::vector<std::string>;
 TEST(InspectProjectCommand, AnswersTheProjectWithMembersInOrder) {
   TempDir tmp;
   testing::git_init(tmp / "shop");
-  write_file(tmp / "shop/package.json", R"({"scripts": {"storybook": "storybook dev -p 6007"}})");
+  write_file(tmp / "shop/package.json",
+             R"({"scripts": {"start": "nest start", "start:dev": "nest start --watch", "storybook": "storybook dev -p 6007"}})");
   write_file(tmp / "shop/yarn.lock", "");
   testing::git_commit_all(tmp / "shop", "init");
   auto call = orlesk_call("inspect_project", {{"path", (tmp / "shop").string()}});
@@ -36,7 +37,7 @@ TEST(InspectProjectCommand, AnswersTheProjectWithMembersInOrder) {
                                          "openapi_file", "swagger_path", "api_port"}));
   EXPECT_EQ(keys(project["git"]), (Keys{"dirty", "ahead", "behind"}));
   EXPECT_EQ(project["project_type"], "Node");
-  EXPECT_EQ(project["default_command"], "npm run dev");
+  EXPECT_EQ(project["default_command"], "yarn run start:dev");
   EXPECT_EQ(project["status"], "Stopped");
   EXPECT_EQ(project["git_branch"], "main");
   EXPECT_EQ(project["docs"]["storybook_command"], "yarn run storybook");
@@ -83,7 +84,7 @@ TEST(ScanFolderCommand, ReportsProjectsSkippedFoldersAndRoot) {
 
   auto failed = orlesk_call("scan_folder", {{"path", (tmp / "web/angular.json").string()}});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err.substr(0, 15), "Not a directory") << failed.err;
+  EXPECT_EQ(failed.err.substr(0, failed.err.find('\n')), (tmp / "web/angular.json").string() + ": Not a directory");
 }
 
 TEST(ImportCodeWorkspaceCommand, AnswersAReportOrTheMessage) {

@@ -70,14 +70,39 @@ TEST(StorybookScript, NamedScriptsComeFirstThenFileOrder) {
 }
 
 TEST(StorybookCommand, QuotesScriptNamesThatAShellWouldRead) {
-  EXPECT_EQ(storybook_run_command("pnpm", "storybook:dev"), "pnpm run storybook:dev");
-  EXPECT_EQ(storybook_run_command("npm", "@sb/story-book_1.2+x"), "npm run @sb/story-book_1.2+x");
-  EXPECT_EQ(storybook_run_command("npm", "storybook$(touch /tmp/x)"), "npm run 'storybook$(touch /tmp/x)'");
-  EXPECT_EQ(storybook_run_command("yarn", "storybook;rm -rf ~"), "yarn run 'storybook;rm -rf ~'");
-  EXPECT_EQ(storybook_run_command("npm", "it's storybook"), "npm run 'it'\\''s storybook'");
+  EXPECT_EQ(script_run_command("pnpm", "storybook:dev"), "pnpm run storybook:dev");
+  EXPECT_EQ(script_run_command("npm", "@sb/story-book_1.2+x"), "npm run @sb/story-book_1.2+x");
+  EXPECT_EQ(script_run_command("npm", "storybook$(touch /tmp/x)"), "npm run 'storybook$(touch /tmp/x)'");
+  EXPECT_EQ(script_run_command("yarn", "storybook;rm -rf ~"), "yarn run 'storybook;rm -rf ~'");
+  EXPECT_EQ(script_run_command("npm", "it's storybook"), "npm run 'it'\\''s storybook'");
   EXPECT_EQ(storybook_dev_command("pnpm", 6006), "pnpm exec storybook dev --port 6006");
   EXPECT_EQ(storybook_dev_command("yarn", 6006), "yarn storybook dev --port 6006");
   EXPECT_EQ(storybook_dev_command("npm", 6006), "npx storybook dev --port 6006");
+}
+
+TEST(NodeDefaultCommand, FallsBackToAScriptThatExists) {
+  struct Case {
+    const char* manager;
+    const char* package;  // the package.json object; its "scripts" member is looked at
+    const char* command;
+  };
+  const Case cases[] = {
+      {"npm", R"({})", "npm run dev"},
+      {"npm", R"({"scripts": {}})", "npm run dev"},
+      {"npm", R"({"scripts": {"start": "node .", "dev": "vite"}})", "npm run dev"},
+      {"npm", R"({"scripts": {"start": "nest start", "start:dev": "nest start --watch"}})", "npm run start:dev"},
+      {"npm", R"({"scripts": {"serve": "x", "start": "node index.js"}})", "npm start"},
+      {"yarn", R"({"scripts": {"build": "tsc", "serve": "vue-cli-service serve"}})", "yarn run serve"},
+      {"pnpm", R"({"scripts": {"start": "node ."}})", "pnpm start"},
+      {"pnpm", R"({"scripts": {"lint": "eslint ."}})", "pnpm run dev"},
+      {"npm", R"({"scripts": {"dev": 1, "start": "node ."}})", "npm start"},
+      {"npm", R"({"scripts": ["start"]})", "npm run dev"},
+  };
+  for (const auto& c : cases) {
+    Json package = Json::parse(c.package);
+    const Json& scripts = package.contains("scripts") ? package["scripts"] : Json();
+    EXPECT_EQ(node_default_command(c.manager, scripts), c.command) << c.package;
+  }
 }
 
 TEST(NodeSwaggerPath, RulesGoInOrderOverTheWholeList) {

@@ -29,8 +29,12 @@ TEST(ValueText, LinesDropCarriageReturnsAndAFinalLineFeedStartsNoLine) {
 TEST(ValueText, KeyShapes) {
   for (const char* key : {"A", "_", "a_1", "DB_URL"}) EXPECT_TRUE(is_identifier(key)) << key;
   for (const char* key : {"", "1A", "A-B", "A.B", "Ä"}) EXPECT_FALSE(is_identifier(key)) << key;
-  for (const char* key : {"server.port", "a", "a._b1.c"}) EXPECT_TRUE(is_dotted_identifier(key)) << key;
-  for (const char* key : {"a..b", ".a", "a.", "context-path", "a.1b", ""}) EXPECT_FALSE(is_dotted_identifier(key)) << key;
+  for (const char* key : {"server.port", "a", "a._b1.c", "context-path", "spring.jpa.open-in-view", "a-.b--c"}) {
+    EXPECT_TRUE(is_dotted_key(key)) << key;
+  }
+  for (const char* key : {"a..b", ".a", "a.", "a.1b", "", "-a", "a.-b", "a.b c", "a/b"}) {
+    EXPECT_FALSE(is_dotted_key(key)) << key;
+  }
 }
 
 // Unescaping is one left-to-right pass: an escaped backslash never starts another escape.
@@ -155,7 +159,7 @@ TEST(Properties, Reading) {
       {"server.port: 8080\n", {{"server.port", "8080"}}},
       {"spring.datasource.url: jdbc:h2:mem:db?x=1\n", {{"spring.datasource.url", "1"}}},
       {"a: b=c\n", {{"a", "c"}}},
-      {"# c\n! c\ncontext-path=/api\nkey value\n", {}},
+      {"# c\n! c\ncontext-path=/api\nkey value\n-a=1\n", {{"context-path", "/api"}}},
       {"  app.name = \"My App\" \n", {{"app.name", "My App"}}},
       {"a=x:y\n", {{"a", "x:y"}}},
       {"a.b:\n", {{"a.b", ""}}},
@@ -172,6 +176,7 @@ TEST(Properties, Setting) {
       // Mended: a value holding "=" goes after "=", else the line would read back as b".
       {"a: x\n", "a", "a=b", "a=\"a=b\"\n"},
       {"a: x\n", "a", "b:c", "a: b:c\n"},
+      {"spring.jpa.open-in-view=true\n# x\n", "spring.jpa.open-in-view", "false", "spring.jpa.open-in-view=false\n# x\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(set_properties(c.text, c.key, c.value), c.expected) << c.text;
 }
@@ -180,7 +185,8 @@ TEST(Properties, Removing) {
   check_removals(remove_properties, {
                                         {"a=1\nb: 2\n", "b", "a=1\n"},
                                         {"a=1\r\na=2\r\n", "a", ""},
-                                        {"my-key=1\n", "my-key", nullptr},
+                                        {"my-key=1\nb=2\n", "my-key", "b=2\n"},
+                                        {"-a=1\n", "-a", nullptr},
                                         {"!a=1\n", "a", nullptr},
                                     });
 }
@@ -194,7 +200,8 @@ TEST(Yaml, Reading) {
       {"key: |\n  inner: x\n  text line\n", {{"key.inner", "x"}}},
       {"list:\n  - name: x\n  after: y\n", {{"list.after", "y"}}},
       {"---\n# c\nspring.profiles.active: dev\n", {{"spring.profiles.active", "dev"}}},
-      {"a:\n  bad-key:\n    c: 1\n", {{"a.c", "1"}}},
+      {"a:\n  bad key:\n    c: 1\n", {{"a.c", "1"}}},
+      {"server:\n  servlet:\n    context-path: /api\n", {{"server.servlet.context-path", "/api"}}},
       {"a:\n\tb: 1\n", {{"b", "1"}}},
       {"a: >\n  b: 1\nc: 2\n", {{"a.b", "1"}, {"c", "2"}}},
   };
@@ -209,6 +216,8 @@ TEST(Yaml, Setting) {
       {kServer, "server.ssl.enabled", "true",
        "server:\n  port: 8080\n  address: 0.0.0.0\nserver:\n  ssl:\n    enabled: true\n"},
       {"a: 1", "b", "word", "a: 1\nb: word\n"},
+      {"spring:\n  jpa:\n    open-in-view: true\n", "spring.jpa.open-in-view", "false",
+       "spring:\n  jpa:\n    open-in-view: false\n"},
       {"", "a.b.c", "v", "a:\n  b:\n    c: v\n"},
       {"a:\n  x:\n    y: 1\n", "a.b.c", "v", "a:\n  x:\n    y: 1\na:\n  b:\n    c: v\n"},
       {"a: 1\r\nb: 2\r\n", "a", "3", "a: 3\nb: 2\n"},
@@ -237,6 +246,7 @@ TEST(Yaml, Removing) {
   check_removals(remove_yaml, {
                                   {kServer, "server.port", "server:\n  address: 0.0.0.0\n"},
                                   {"a:\n  b: 1\n", "a.b", "a:\n"},
+                                  {"a:\n  b-c: 1\n  d: 2\n", "a.b-c", "a:\n  d: 2\n"},
                                   {"a: 1\na: 2\n", "a", "a: 2\n"},
                                   {kServer, "server", nullptr},
                                   {"", "a", nullptr},

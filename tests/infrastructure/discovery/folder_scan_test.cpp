@@ -172,15 +172,15 @@ TEST(FolderScan, GradleSubfolderModulesArePrefixed) {
   EXPECT_EQ(report->projects[0].name, "services/app/core");
 }
 
-TEST(FolderScan, FailsWithTheSystemTextWhenTheFolderCannotBeListed) {
+TEST(FolderScan, FailsWithThePathAndTheSystemTextWhenTheFolderCannotBeListed) {
   TempDir tmp;
   write_file(tmp / "file.txt", "x");
   auto report = scan_folder_report((tmp / "file.txt").string());
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().message, "Not a directory");
+  EXPECT_EQ(report.error().message, (tmp / "file.txt").string() + ": Not a directory");
   report = scan_folder_report((tmp / "missing").string());
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().message, "No such file or directory");
+  EXPECT_EQ(report.error().message, (tmp / "missing").string() + ": No such file or directory");
 }
 
 TEST(FolderScan, ManySubfoldersKeepTheirOrder) {

@@ -76,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"a Cargo.toml folder counts", {{"Cargo.toml/", ""}}, ProjectType::kRust, "cargo run"},
         KindCase{"go", {{"go.mod", "module x"}}, ProjectType::kGo, "go run ."},
         KindCase{"node", {{"package.json", "not json"}}, ProjectType::kNode, "npm run dev"},
+        KindCase{"nest scripts without dev",
+                 {{"package.json", R"({"scripts": {"start": "nest start", "start:dev": "nest start --watch"}})"}},
+                 ProjectType::kNode, "npm run start:dev"},
+        KindCase{"pnpm lock", {{"package.json", R"({"scripts": {"dev": "vite"}})"}, {"pnpm-lock.yaml", ""}},
+                 ProjectType::kNode, "pnpm run dev"},
+        KindCase{"yarn lock, start only", {{"package.json", R"({"scripts": {"start": "node ."}})"}, {"yarn.lock", ""}},
+                 ProjectType::kNode, "yarn start"},
+        KindCase{"angular keeps npm start", {{"angular.json", "{}"}, {"yarn.lock", ""}}, ProjectType::kAngular,
+                 "npm start"},
         KindCase{"nothing", {{"README.md", "# x"}, {"src/", ""}}, std::nullopt, ""}));
 
 TEST(InspectWrapper, SearchesUpToThreeLevels) {

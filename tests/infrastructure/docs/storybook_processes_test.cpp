@@ -122,8 +122,36 @@ TEST_F(StorybookTest, AServerThatExitsEarlyIsReportedAndStartedAfreshNextTime) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     auto address = table.open(request("web", port, "fail"));
     ASSERT_FALSE(address.ok());
-    EXPECT_EQ(address.error().message, "Storybook stopped before it was ready");
+    EXPECT_EQ(address.error().message, "Storybook stopped before it was ready: cannot start");
     EXPECT_EQ(pids().size(), static_cast<std::size_t>(attempt));
+  }
+}
+
+TEST_F(StorybookTest, AnEarlyExitQuotesTheLastLinesItPrinted) {
+  // The newest whole lines within 400 bytes: 43 numbered lines of 9 bytes and the reason (13).
+  std::string numbered;
+  for (int i = 158; i <= 200; ++i) numbered += "line " + std::to_string(i) + "\n";
+  // A single line of 300 two-byte characters keeps its last 199: the cut falls inside one.
+  std::string accents;
+  for (int i = 0; i < 199; ++i) accents += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    const char* command;
+    std::string quoted;  // what follows "Storybook stopped before it was ready"
+  };
+  const Case cases[] = {
+      // Each command gets " --no-open" added, which false ignores.
+      {"silent", "false", ""},
+      {"runner missing", "no-such-runner storybook dev", ": bash: line 1: no-such-runner: command not found"},
+      {"many lines", "for i in $(seq 1 200); do echo \"line $i\"; done >&2; echo 'x: not found' >&2; false",
+       ": " + numbered + "x: not found"},
+      {"one long line", "printf '\\303\\251%.0s' $(seq 300); false", ": " + accents},
+  };
+  StorybookProcesses table;
+  for (const auto& c : cases) {
+    auto address = table.open({c.what, dir.path(), c.command, free_port()});
+    ASSERT_FALSE(address.ok()) << c.what;
+    EXPECT_EQ(address.error().message, "Storybook stopped before it was ready" + c.quoted) << c.what;
   }
 }
 
@@ -176,11 +204,11 @@ TEST_F(StorybookTest, TimesOutButLeavesTheServerRunningAndWaitsForItAgain) {
   EXPECT_EQ(::kill(pids()[0], 0), 0) << "the server was stopped";
 }
 
-TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersTheSystemText) {
+TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersItsPathAndTheSystemText) {
   StorybookProcesses table;
   auto address = table.open({"web", dir / "missing", "true", free_port()});
   ASSERT_FALSE(address.ok());
-  EXPECT_EQ(address.error().message, "No such file or directory");
+  EXPECT_EQ(address.error().message, (dir / "missing").string() + ": No such file or directory");
 }
 
 }  // namespace

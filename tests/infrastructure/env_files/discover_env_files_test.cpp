@@ -36,7 +36,7 @@ TEST(DiscoverEnvFiles, EmptyProjectAndMissingFolder) {
   EXPECT_TRUE(discover(dir, ProjectType::kAngular).empty());
   auto missing = discover_env_files(dir / "nope", ProjectType::kNode);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, "No such file or directory");
+  EXPECT_EQ(missing.error().message, (dir / "nope").string() + ": No such file or directory");
 }
 
 TEST(DiscoverEnvFiles, AngularFolderAndFileReplacements) {

@@ -86,9 +86,9 @@ TEST_F(ProjectEnvTest, SaveChecksInOrderAndWritesNothing) {
   EXPECT_FALSE(fs::exists(root / "x"));
 }
 
-TEST_F(ProjectEnvTest, SaveOverAFolderAnswersTheSystemsText) {
+TEST_F(ProjectEnvTest, SaveOverAFolderAnswersThePathAndTheSystemsText) {
   fs::create_directories(project / ".env/inner");
-  expect_error(save("Node", ".env", "A", "1"), "Is a directory", "folder");
+  expect_error(save("Node", ".env", "A", "1"), (fs::canonical(project) / ".env").string() + ": Is a directory", "folder");
   EXPECT_TRUE(fs::is_directory(project / ".env/inner"));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
@@ -123,11 +123,26 @@ TEST_F(ProjectEnvTest, KeyRulesByFormat) {
   }
 }
 
-TEST_F(ProjectEnvTest, PropertiesKeyWithHyphenIsSavedButNotListed) {
-  auto saved = save("SpringBoot", "src/main/resources/application.properties", "my-key", "v");
-  ASSERT_TRUE(saved.ok());
-  EXPECT_TRUE(saved->variables.empty());
-  EXPECT_EQ(read_file(project / "src/main/resources/application.properties"), "my-key=v\n");
+TEST_F(ProjectEnvTest, KebabCasePropertiesAreListedChangedInPlaceAndRemoved) {
+  const fs::path file = project / "src/main/resources/application.properties";
+  write_file(file, "server.port=8080\nspring.jpa.open-in-view=false\n# keep\nserver.servlet.context-path=/api\n");
+  auto listed = list("SpringBoot");
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].variables, (env_text::EnvVariables{{"server.port", "8080"},
+                                                            {"spring.jpa.open-in-view", "false"},
+                                                            {"server.servlet.context-path", "/api"}}));
+
+  auto saved = save("SpringBoot", "src/main/resources/application.properties", "spring.jpa.open-in-view", "true");
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  EXPECT_EQ(read_file(file), "server.port=8080\nspring.jpa.open-in-view=true\n# keep\nserver.servlet.context-path=/api\n");
+  ASSERT_TRUE(save("SpringBoot", "src/main/resources/application.properties", "my-key", "v").ok());
+  auto removed = remove("SpringBoot", "src/main/resources/application.properties", "server.servlet.context-path");
+  ASSERT_TRUE(removed.ok()) << removed.error().message;
+  EXPECT_EQ(removed->variables, (env_text::EnvVariables{{"server.port", "8080"},
+                                                        {"spring.jpa.open-in-view", "true"},
+                                                        {"my-key", "v"}}));
+  EXPECT_EQ(read_file(file), "server.port=8080\nspring.jpa.open-in-view=true\n# keep\nmy-key=v\n");
 }
 
 TEST_F(ProjectEnvTest, DeleteCases) {

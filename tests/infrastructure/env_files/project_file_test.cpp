@@ -51,7 +51,7 @@ TEST_F(ProjectFileTest, RelativePathRules) {
   EXPECT_EQ(*nested, fs::canonical(project) / "src/environments/environment.ts");
   auto missing_project = resolve_project_file(temp / "nope", ".env");
   ASSERT_FALSE(missing_project.ok());
-  EXPECT_EQ(missing_project.error().message, "No such file or directory");
+  EXPECT_EQ(missing_project.error().message, (temp / "nope").string() + ": No such file or directory");
 }
 
 TEST_F(ProjectFileTest, FileLinkLeadingOutIsRefused) {
@@ -109,7 +109,7 @@ TEST_F(ProjectFileTest, DanglingAncestorLinkCreatesNothing) {
   fs::create_symlink(outside / "missing", project / "src");
   auto written = write_env_text(project, "src/environments/environment.ts", "x");
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().message, "No such file or directory");
+  EXPECT_EQ(written.error().message, (fs::canonical(project) / "src").string() + ": No such file or directory");
   EXPECT_TRUE(outside_entries().empty());
 }
 
@@ -172,7 +172,7 @@ TEST_F(ProjectFileTest, FailedWriteLeavesTheOriginalByteForByte) {
   int status = 0;
   ::waitpid(pid, &status, 0);
 
-  EXPECT_EQ(message, "File too large");
+  EXPECT_EQ(message, (fs::canonical(project) / ".env").string() + ": File too large");
   EXPECT_EQ(read_file(project / ".env"), original);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(project)) names.push_back(entry.path().filename().string());
@@ -185,7 +185,7 @@ TEST_F(ProjectFileTest, FailedTemporaryFileLeavesTheOriginal) {
   write_file(project / name, "A=1\n");
   auto written = write_env_text(project, name, "A=2\n");
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().message, "File name too long");
+  EXPECT_EQ(written.error().message, (fs::canonical(project) / name).string() + ": File name too long");
   EXPECT_EQ(read_file(project / name), "A=1\n");
 }
 

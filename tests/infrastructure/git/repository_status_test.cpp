@@ -161,6 +161,28 @@ TEST_F(SubFolderProjects, ProjectReachedThroughALinkIsResolved) {
   EXPECT_TRUE(read_repository_status((links / "web-link").string()).summary.dirty);
 }
 
+TEST_F(SubFolderProjects, SparseCheckoutAndSkipWorktreeEntriesAreNotChanges) {
+  // Cone mode keeps web/ and the files at the top; api/ and website/ leave the working tree.
+  sh_ok("git sparse-checkout set web", tmp.path());
+  ASSERT_FALSE(std::filesystem::exists(tmp / "api" / "main.go"));
+  ASSERT_EQ(sh_ok("git status --porcelain", tmp.path()), "");
+  sh_ok("git update-index --skip-worktree README.md && rm README.md", tmp.path());
+  for (const char* project : {"", "web", "api", "website"}) EXPECT_FALSE(dirty(project)) << project;
+  StatusCache cache;
+  EXPECT_FALSE(read_repository_status(tmp.str(), cache).summary.dirty);
+
+  // Real changes still count: a staged one outside the cone (still marked skip-worktree), and
+  // one in the checked-out cone.
+  sh_ok("git update-index --cacheinfo 100644,$(echo staged | git hash-object -w --stdin),api/main.go"
+        " && git update-index --skip-worktree api/main.go",
+        tmp.path());
+  ASSERT_EQ(sh_ok("git status --porcelain", tmp.path()), "M  api/main.go\n");
+  EXPECT_TRUE(dirty(""));
+  EXPECT_FALSE(dirty("web"));
+  write_file(tmp / "web" / "src" / "app.ts", "changed\n");
+  EXPECT_TRUE(dirty("web"));
+}
+
 TEST(RepositoryStatus, MergeConflictIsDirty) {
   TempDir tmp;
   git_init(tmp.path());

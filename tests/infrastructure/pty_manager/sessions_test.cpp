@@ -414,7 +414,7 @@ TEST_F(SessionsTest, FailedStartLeavesNoRecordAndNoRun) {
   bad.path = (dir / "missing").string();
   auto record = start_project(services, bad);
   ASSERT_FALSE(record);
-  EXPECT_EQ(record.error().message, std::strerror(ENOENT));
+  EXPECT_EQ(record.error().message, bad.path + ": " + std::strerror(ENOENT));
   auto listed = state.ports.list();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].session_id, "other");
@@ -425,7 +425,7 @@ TEST_F(SessionsTest, FailedStartLeavesNoRecordAndNoRun) {
 TEST_F(SessionsTest, AShellThatCannotStartIsAnErrorWithTheSystemsText) {
   auto missing_folder = open_session_shell(services, "a", (dir / "nope").string());
   ASSERT_FALSE(missing_folder);
-  EXPECT_EQ(missing_folder.error().message, std::strerror(ENOENT));
+  EXPECT_EQ(missing_folder.error().message, (dir / "nope").string() + ": " + std::strerror(ENOENT));
 
   ::setenv("SHELL", "/nonexistent", 1);
   auto missing_shell = open_session_shell(services, "b", dir.str());

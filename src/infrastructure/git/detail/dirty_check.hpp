@@ -14,7 +14,8 @@ namespace orlesk::git::detail {
 
 // Builds the whole repository's status list (index and working tree, untracked files listed,
 // untracked folders not recursed into, ignored files left out, no rename detection) and calls
-// `visit` with the path of each counting entry, in index order, until it returns true.
+// `visit` with the path of each counting entry, in index order, until it returns true. The
+// working-tree side of an entry marked skip-worktree (a sparse checkout) is not a change.
 // Returns false when the list cannot be built (for example in a bare repository).
 bool walk_counting_entries(git_repository& repo, const std::function<bool(std::string_view)>& visit);
 
