@@ -138,6 +138,22 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
 }
 
+TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003) {
+  InProcessServer server;
+  WsClient page(server.port, server.cookie, server.origin);
+  page.send("not json");
+  auto answer = page.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->starts_with(R"({"id":null,"err":"the message is not valid JSON)")) << *answer;
+  // The connection stays usable.
+  EXPECT_EQ(page.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+
+  page.stream().binary(true);
+  page.stream().write(boost::asio::buffer(std::string(R"({"id":2,"cmd":"list_ports"})")));
+  EXPECT_FALSE(page.receive());
+  EXPECT_EQ(page.stream().reason().code, boost::beast::websocket::close_code::unknown_data);
+}
+
 std::string output_event(const std::string& data) {
   return R"({"event":"pty-output","payload":{"project_id":"web","data":")" + data + R"("}})";
 }
