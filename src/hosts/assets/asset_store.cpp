@@ -69,7 +69,7 @@ std::string content_security_policy(std::uint16_t port, std::span<const std::str
   return "default-src 'self'; base-uri 'self'; script-src " + scripts +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https:; font-src 'self' data:; "
          "frame-src http://localhost:* http://127.0.0.1:*; connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-         "; object-src 'none'; form-action 'none'";
+         "; object-src 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 Result<AssetStore> AssetStore::embedded() { return from(detail::embedded_assets()); }

@@ -45,7 +45,8 @@ class AssetStore {
 // The content type for a file name, by extension.
 std::string_view content_type_for(std::string_view path);
 
-// The policy sent with every HTML page: connections go only to this server's own WebSocket.
+// The policy sent with every HTML page: connections go only to this server's own WebSocket,
+// and no other page may frame it.
 std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes);
 
 }  // namespace orlesk::assets

@@ -332,6 +332,7 @@ TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) 
                 .find("script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng=';"),
             std::string::npos)
       << index.header("Content-Security-Policy");
+  EXPECT_TRUE(index.header("Content-Security-Policy").ends_with("; frame-ancestors 'none'"));
   EXPECT_EQ(index.header("Cache-Control"), "no-store");
   EXPECT_EQ(http_get(server.port, "/assets/app.js").status, 403) << "assets need the cookie too";
 }
