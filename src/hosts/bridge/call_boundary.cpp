@@ -8,7 +8,12 @@ namespace orlesk::bridge {
 void CallBoundary::receive(std::string_view text, Deliver deliver) {
   IncomingCall call;
   try {
-    call = parse_call(text);
+    if (text.size() > kMaxMessageBytes) {
+      call.error = "the message is " + std::to_string(text.size()) + " bytes long; at most " +
+                   std::to_string(kMaxMessageBytes) + " are accepted";
+    } else {
+      call = parse_call(text);
+    }
   } catch (const std::exception& e) {  // out of memory while parsing
     call.error = std::string("the message cannot be read: ") + e.what();
   }

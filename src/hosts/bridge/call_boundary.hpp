@@ -21,7 +21,8 @@ class CallBoundary {
       : dispatcher_(dispatcher), services_(services) {}
 
   // Thread-safe; returns at once. Every message is answered exactly once: a malformed one
-  // with its error, under its id where one can be read and under the id null otherwise.
+  // with its error, under its id where one can be read and under the id null otherwise; one
+  // longer than kMaxMessageBytes is not read at all.
   void receive(std::string_view text, Deliver deliver);
 
  private:

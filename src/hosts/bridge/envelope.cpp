@@ -77,7 +77,7 @@ IncomingCall parse_call(std::string_view text) {
   Json message;
   try {
     message = Json::parse(text, limit);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
     std::optional<std::string> mended = replace_lone_surrogates(text);
     if (mended) message = Json::parse(*mended, limit, /*allow_exceptions=*/false);
     if (!mended || message.is_discarded()) {

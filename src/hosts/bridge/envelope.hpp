@@ -20,6 +20,11 @@ namespace orlesk::bridge {
 
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
 
+// The largest message a page may send. The largest legitimate call is saving the workspace
+// list: about 445 KB for 500 projects with long paths and every member filled in; this is
+// ten times that, so that reading a hostile message cannot take much more memory.
+inline constexpr std::size_t kMaxMessageBytes = 4608u << 10;
+
 struct IncomingCall {
   std::string id = "null";           // the id as JSON text, echoed back unchanged
   std::string cmd;

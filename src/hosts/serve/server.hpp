@@ -17,6 +17,7 @@
 
 #include "domain/common/result.hpp"
 #include "hosts/bridge/call_boundary.hpp"
+#include "hosts/bridge/envelope.hpp"
 #include "hosts/serve/access_policy.hpp"
 #include "hosts/assets/asset_store.hpp"
 #include "hosts/serve/hub.hpp"
@@ -49,7 +50,9 @@ struct ServerOptions {
   std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
   std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes;
   std::chrono::milliseconds event_wait = kDefaultEventWait;
-  std::size_t max_message_bytes = 16u << 20;  // largest call a page may send
+  // A longer message is refused from its frame header, before its body is read: the
+  // connection is closed with 1009 (message too big).
+  std::size_t max_message_bytes = bridge::kMaxMessageBytes;
 };
 
 class Server {

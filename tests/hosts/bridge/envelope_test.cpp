@@ -138,6 +138,7 @@ TEST(CallBoundary, AnswersEveryBadMessageWithAnErrorThatNamesTheFault) {
       {"", nullptr, "the message is not valid JSON: parse error at line 1, column 1"},
       {"not json", nullptr, "the message is not valid JSON"},
       {R"({"id":4,"cmd":"x","args":{"a":"\udc00})", nullptr, "the message is not valid JSON"},
+      {R"({"id":1e400,"cmd":"list_ports"})", nullptr, "the message is not valid JSON: number overflow parsing '1e400'"},
       {"[1,2]", nullptr, "the message must be a JSON object, not array"},
       {"42", nullptr, "the message must be a JSON object, not number"},
       {R"({"cmd":"list_ports"})", nullptr, "the message has no id"},
@@ -154,6 +155,9 @@ TEST(CallBoundary, AnswersEveryBadMessageWithAnErrorThatNamesTheFault) {
        "invalid args `path` for command `plugin:dialog|list_folders`: a path must not contain a NUL character"},
   };
   Boundary boundary;
+  std::string huge = R"({"id":10,"cmd":"list_ports"})" + std::string(kMaxMessageBytes, ' ');
+  EXPECT_EQ(boundary.answer(huge), R"({"id":null,"err":"the message is )" + std::to_string(huge.size()) +
+                                       " bytes long; at most " + std::to_string(kMaxMessageBytes) + " are accepted\"}");
   for (const auto& c : cases) {
     std::string text = boundary.answer(c.message);
     ASSERT_TRUE(Json::accept(text)) << c.message << " -> " << text;

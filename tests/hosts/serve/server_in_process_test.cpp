@@ -148,6 +148,14 @@ TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003)
   // The connection stays usable.
   EXPECT_EQ(page.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
 
+  // A message over the cap is refused from its header, before its body is read.
+  {
+    WsClient big(server.port, server.cookie, server.origin);
+    big.send(R"({"id":3,"cmd":"list_ports","args":{"pad":")" + std::string(bridge::kMaxMessageBytes, 'x') + "\"}}");
+    EXPECT_FALSE(big.receive());
+    EXPECT_EQ(big.stream().reason().code, boost::beast::websocket::close_code::too_big);
+  }
+
   page.stream().binary(true);
   page.stream().write(boost::asio::buffer(std::string(R"({"id":2,"cmd":"list_ports"})")));
   EXPECT_FALSE(page.receive());
