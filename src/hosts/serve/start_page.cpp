@@ -1,6 +1,7 @@
 // The redirect file that opens the browser.
 #include "hosts/serve/start_page.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "domain/common/ascii.hpp"
@@ -11,12 +12,15 @@ namespace orlesk::serve {
 
 namespace {
 
-// file:// and the absolute path, percent-encoded except for unreserved characters and '/'.
+// file:// and the absolute path ("C:\\x" as "/C:/x"), percent-encoded except for unreserved
+// characters, '/' and a drive's ':'.
 std::string file_url(const std::filesystem::path& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (char c : platform::path_text(path)) {
-    if (ascii::is_alnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+  std::string text = platform::path_text(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string out = text.starts_with('/') ? "file://" : "file:///";
+  for (char c : text) {
+    if (ascii::is_alnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~' || c == ':') {
       out += c;
     } else {
       auto byte = static_cast<std::uint8_t>(c);
