@@ -1,6 +1,7 @@
 // Reading calls, writing answers, events and batches.
 #include "hosts/bridge/envelope.hpp"
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/json_limits.hpp"
 #include "domain/common/json_writer.hpp"
 
@@ -12,7 +13,7 @@ int hex4(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) return -1;
   int value = 0;
   for (char c : text.substr(at, 4)) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int digit = ascii::hex_value(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -91,8 +92,9 @@ IncomingCall parse_call(std::string_view text) {
   }
   auto id = message.find("id");
   if (id == message.end() || !(id->is_number() || id->is_string())) {
-    call.error = id == message.end() ? "the message has no id"
-                                     : std::string("the id of a message must be a number or a string, not ") + id->type_name();
+    call.error = id == message.end()
+                     ? std::string("the message has no id")
+                     : std::string("the id of a message must be a number or a string, not ") + id->type_name();
     return call;
   }
   call.id = id->dump();
