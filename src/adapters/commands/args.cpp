@@ -22,7 +22,13 @@ std::string Args::string(const char* key) const {
   return v->get<std::string>();
 }
 
-std::filesystem::path Args::path(const char* key) const { return platform::path_from_utf8(string(key)); }
+std::string Args::path_text(const char* key) const {
+  std::string text = string(key);
+  if (text.find('\0') != std::string::npos) fail(key, "a path must not contain a NUL character (\\u0000)");
+  return text;
+}
+
+std::filesystem::path Args::path(const char* key) const { return platform::path_from_utf8(path_text(key)); }
 
 std::optional<std::string> Args::optional_string(const char* key) const {
   const Json* v = find(key);

@@ -25,8 +25,10 @@ class Args {
 
   // A JSON string. Missing, null and other kinds are refused.
   std::string string(const char* key) const;
-  // A JSON string read as a path (UTF-8 on every platform). Missing, null and other kinds are
-  // refused.
+  // A JSON string that names a file or folder. Missing, null and other kinds are refused, and
+  // so is a NUL character: the system would end the path there and reach another file.
+  std::string path_text(const char* key) const;
+  // The same, read as a path (UTF-8 on every platform).
   std::filesystem::path path(const char* key) const;
   // A JSON string; missing or null means absent. Other kinds are refused.
   std::optional<std::string> optional_string(const char* key) const;

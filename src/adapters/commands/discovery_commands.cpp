@@ -54,13 +54,13 @@ Json to_json(const discovery::ScanReport& report) {
 
 void register_discovery_commands(CommandTable& table) {
   table["scan_folder"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto report = discovery::scan_folder_report(path);
     if (!report) return std::move(report).error();
     return to_json(*report);
   }};
   table["inspect_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     std::error_code ec;
     if (!std::filesystem::is_directory(platform::path_from_utf8(path), ec)) {
       return make_error("Choose a project folder");
@@ -70,7 +70,7 @@ void register_discovery_commands(CommandTable& table) {
     return to_json(*project);
   }};
   table["import_code_workspace"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto report = discovery::import_code_workspace(path);
     if (!report) return std::move(report).error();
     return to_json(*report);

@@ -41,7 +41,7 @@ void register_env_commands(CommandTable& table) {
     env_files::EnvEdit edit;
     edit.folder = args.path("path");
     auto type = parse_project_type(args.string("projectType"));
-    edit.file = args.string("file");
+    edit.file = args.path_text("file");
     edit.key = args.string("key");
     edit.value = args.string("value");
     if (!type) return std::move(type).error();
@@ -52,7 +52,7 @@ void register_env_commands(CommandTable& table) {
     env_files::EnvEdit edit;
     edit.folder = args.path("path");
     auto type = parse_project_type(args.string("projectType"));
-    edit.file = args.string("file");
+    edit.file = args.path_text("file");
     edit.key = args.string("key");
     if (!type) return std::move(type).error();
     edit.type = *type;

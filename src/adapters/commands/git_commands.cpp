@@ -119,7 +119,7 @@ Json to_json(const git::SwitchOutcome& outcome) {
 
 void register_git_commands(CommandTable& table) {
   table["read_project_git"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto status = git::read_repository_status(path);
     Json result = Json::object();
     result["branch"] = optional_json(status.branch);
@@ -127,17 +127,17 @@ void register_git_commands(CommandTable& table) {
     return result;
   }};
   table["list_git_branches"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     return to_json(git::list_git_branches(path));
   }};
   table["plan_branch_switch"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto branch = args.string("branch");
     auto fetch = args.boolean("fetch");
     return to_json(git::plan_repository(path, branch, fetch));
   }};
   table["switch_branch"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto branch = args.string("branch");
     auto base = args.optional_string("base");
     return to_json(git::switch_branch(path, branch, base));

@@ -26,7 +26,7 @@ void register_system_commands(CommandTable& table) {
     return to_json(system::read_system_info());
   }};
   table["open_in_editor"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     auto command = args.string("command");
     auto opened = editor::open_in_editor(path, command);
     if (!opened) return std::move(opened).error();

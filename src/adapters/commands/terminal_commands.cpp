@@ -35,7 +35,7 @@ void register_terminal_commands(CommandTable& table) {
   // Every terminal command names its session by the argument "projectId": a session id.
   table["open_shell"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
-    auto path = args.string("path");
+    auto path = args.path_text("path");
     return done(pty_manager::open_session_shell(services(context), session_id, path));
   }};
   table["write_to_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
@@ -62,7 +62,7 @@ void register_terminal_commands(CommandTable& table) {
     // other text composes as the remaining types do.
     request.type = project_type_from_name(args.string("projectType")).value_or(ProjectType::kUnknown);
     request.command = args.string("command");
-    request.path = args.string("path");
+    request.path = args.path_text("path");
     request.preferred = args.port("preferred");
     auto record = pty_manager::start_project(services(context), request);
     if (!record) return std::move(record).error();

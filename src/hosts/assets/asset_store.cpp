@@ -68,7 +68,7 @@ std::string content_security_policy(std::string_view connect_sources, std::span<
   return "default-src 'self'; base-uri 'self'; script-src " + scripts +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https:; font-src 'self' data:; "
          "frame-src http://localhost:* http://127.0.0.1:*; connect-src " + std::string(connect_sources) +
-         "; object-src 'none'; form-action 'none'";
+         "; object-src 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes) {

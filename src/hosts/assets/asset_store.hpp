@@ -46,7 +46,7 @@ class AssetStore {
 std::string_view content_type_for(std::string_view path);
 
 // The policy sent with every HTML page: scripts only from the page's own origin or with one of
-// the hashes, connections only to `connect_sources`.
+// the hashes, connections only to `connect_sources`, and no other page may frame it.
 std::string content_security_policy(std::string_view connect_sources, std::span<const std::string> script_hashes);
 // The local server's: connections go only to its own WebSocket.
 std::string content_security_policy(std::uint16_t port, std::span<const std::string> script_hashes);

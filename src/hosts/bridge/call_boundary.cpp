@@ -6,17 +6,26 @@
 namespace orlesk::bridge {
 
 void CallBoundary::receive(std::string_view text, Deliver deliver) {
-  auto call = parse_call(text);
-  if (!call) return;
-  auto reply = [deliver = std::move(deliver), id = call->id](commands::Answer answer) {
+  IncomingCall call;
+  try {
+    if (text.size() > kMaxMessageBytes) {
+      call.error = "the message is " + std::to_string(text.size()) + " bytes long; at most " +
+                   std::to_string(kMaxMessageBytes) + " are accepted";
+    } else {
+      call = parse_call(text);
+    }
+  } catch (const std::exception& e) {  // out of memory while parsing
+    call.error = std::string("the message cannot be read: ") + e.what();
+  }
+  auto reply = [deliver = std::move(deliver), id = call.id](commands::Answer answer) {
     deliver(answer_message(id, answer));
   };
-  if (call->error) {
-    reply({.ok = false, .json = {}, .error = *call->error});
-  } else if (call->cmd.starts_with("plugin:")) {
-    services_.dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+  if (call.error) {
+    reply({.ok = false, .json = {}, .error = *call.error});
+  } else if (call.cmd.starts_with("plugin:")) {
+    services_.dispatch(std::move(call.cmd), std::move(call.args), std::move(reply));
   } else {
-    dispatcher_.dispatch(std::move(call->cmd), std::move(call->args), std::move(reply));
+    dispatcher_.dispatch(std::move(call.cmd), std::move(call.args), std::move(reply));
   }
 }
 

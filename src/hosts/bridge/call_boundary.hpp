@@ -14,14 +14,15 @@ namespace orlesk::bridge {
 
 class CallBoundary {
  public:
-  // Called exactly once per answered call, with the answer message, on any thread.
+  // Called exactly once per message, with the answer message, on any thread.
   using Deliver = std::function<void(std::string)>;
 
   CallBoundary(commands::Dispatcher& dispatcher, ShellServices& services)
       : dispatcher_(dispatcher), services_(services) {}
 
-  // Thread-safe; returns at once. A message without a usable id is ignored (there is nothing
-  // to answer to); a malformed call with one is answered with its error.
+  // Thread-safe; returns at once. Every message is answered exactly once: a malformed one
+  // with its error, under its id where one can be read and under the id null otherwise; one
+  // longer than kMaxMessageBytes is not read at all.
   void receive(std::string_view text, Deliver deliver);
 
  private:

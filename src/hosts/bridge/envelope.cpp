@@ -1,12 +1,71 @@
 // Reading calls, writing answers, events and batches.
 #include "hosts/bridge/envelope.hpp"
 
+#include "domain/common/ascii.hpp"
 #include "domain/common/json_limits.hpp"
 #include "domain/common/json_writer.hpp"
 
 namespace orlesk::bridge {
 
-std::optional<IncomingCall> parse_call(std::string_view text) {
+namespace {
+
+int hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (char c : text.substr(at, 4)) {
+    int digit = ascii::hex_value(c);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// `text` with every \uXXXX escape of a surrogate that is not half of a pair replaced by
+// \ufffd; nothing when there is none. Escapes are recognised only inside strings, so "\\udc00"
+// (an escaped backslash) is left alone.
+std::optional<std::string> replace_lone_surrogates(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') in_string = !in_string;
+    if (!in_string || c != '\\') continue;
+    int unit = i + 1 < text.size() && text[i + 1] == 'u' ? hex4(text, i + 2) : -1;
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      ++i;  // the escaped character, whatever it is
+      continue;
+    }
+    int low = unit <= 0xDBFF && text.substr(i + 6, 2) == "\\u" ? hex4(text, i + 8) : -1;
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      i += 11;  // a pair
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out += "\\ufffd";
+    copied = i + 6;
+    i += 5;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
+// The parser's message without its "[json.exception...] " prefix, cut to a readable length
+// (it quotes the token it stopped at, which may be long).
+std::string parse_error_text(const std::exception& e) {
+  std::string_view what = e.what();
+  if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+  constexpr std::size_t kMax = 200;
+  std::string text(what.substr(0, kMax));
+  if (what.size() > kMax) text += "...";
+  return text;
+}
+
+}  // namespace
+
+IncomingCall parse_call(std::string_view text) {
+  IncomingCall call;
   // Values nested deeper than the limit are dropped while parsing (a page's calls never nest
   // that deep), so a hostile message cannot build a tree whose copies exhaust the stack; the
   // id at the top stays readable, and the call is answered with an error.
@@ -16,12 +75,28 @@ std::optional<IncomingCall> parse_call(std::string_view text) {
     too_deep = true;
     return false;
   };
-  Json message = Json::parse(text, limit, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) return std::nullopt;
+  Json message;
+  try {
+    message = Json::parse(text, limit);
+  } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
+    std::optional<std::string> mended = replace_lone_surrogates(text);
+    if (mended) message = Json::parse(*mended, limit, /*allow_exceptions=*/false);
+    if (!mended || message.is_discarded()) {
+      call.error = "the message is not valid JSON: " + parse_error_text(e);
+      return call;
+    }
+  }
+  if (!message.is_object()) {
+    call.error = std::string("the message must be a JSON object, not ") + message.type_name();
+    return call;
+  }
   auto id = message.find("id");
-  if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;
-
-  IncomingCall call;
+  if (id == message.end() || !(id->is_number() || id->is_string())) {
+    call.error = id == message.end()
+                     ? std::string("the message has no id")
+                     : std::string("the id of a message must be a number or a string, not ") + id->type_name();
+    return call;
+  }
   call.id = id->dump();
   if (too_deep) {
     call.error = "the message is nested too deeply";

@@ -20,16 +20,24 @@ namespace orlesk::bridge {
 
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
 
+// The largest message a page may send. The largest legitimate call is saving the workspace
+// list: about 445 KB for 500 projects with long paths and every member filled in; this is
+// ten times that, so that reading a hostile message cannot take much more memory.
+inline constexpr std::size_t kMaxMessageBytes = 4608u << 10;
+
 struct IncomingCall {
-  std::string id;                    // the id as JSON text, echoed back unchanged
+  std::string id = "null";           // the id as JSON text, echoed back unchanged
   std::string cmd;
   Json args = Json::object();
   std::optional<std::string> error;  // the call is malformed: answer this error, run nothing
 };
 
-// The call in `text`; nothing when the message has no usable id (not JSON, not an object,
-// no id, or an id that is not a number or a string): such messages are ignored.
-std::optional<IncomingCall> parse_call(std::string_view text);
+// The call in `text`. Every message yields one: a message that is not a JSON object or has
+// no usable id (a number or a string) is a call with the id null and an error naming what
+// was wrong, so that it is still answered. A lone UTF-16 surrogate escape ("\udc00", which
+// JSON.stringify writes for a broken string) is read as U+FFFD, as a browser encodes such a
+// string itself.
+IncomingCall parse_call(std::string_view text);
 
 // The answer message; `answer.json` is spliced in as it is (already serialised).
 std::string answer_message(std::string_view id, const commands::Answer& answer);

@@ -16,6 +16,8 @@ namespace orlesk::bridge {
 
 namespace fs = std::filesystem;
 
+static_assert(kMaxStoreNameBytes + platform::kWriteTempNameExtra <= 255);
+
 namespace {
 
 // "20261213T134501Z"
@@ -36,7 +38,7 @@ std::string utc_stamp() {
 }  // namespace
 
 bool valid_store_name(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+  if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
               c == '-';
@@ -45,7 +47,11 @@ bool valid_store_name(std::string_view name) {
   return true;
 }
 
-KeyValueStores::KeyValueStores(fs::path folder) : folder_(std::move(folder)) {}
+KeyValueStores::KeyValueStores(fs::path folder) : folder_(std::move(folder)) {
+  // A write takes milliseconds: a temporary file a minute old belongs to a process that died
+  // mid-write, while one of another instance that is saving right now is left alone.
+  platform::remove_stale_write_temps(folder_, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+}
 
 KeyValueStores::Store KeyValueStores::load_file(const std::string& name) const {
   Store store;
@@ -90,11 +96,12 @@ KeyValueStores::Store KeyValueStores::load_file(const std::string& name) const {
 }
 
 Status KeyValueStores::write(const std::string& name, const Store& store) {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (ec) return make_error("Cannot create the data folder " + folder_.string() + ": " + ec.message(), ec.value());
+  if (auto created = platform::create_private_folder(folder_); !created) {
+    return make_error("Cannot create the data folder " + folder_.string() + ": " + created.error().message,
+                      created.error().os_code);
+  }
   std::string text = json_text(store.entries, 2) + "\n";
-  auto written = platform::write_file_atomic(folder_ / name, text);
+  auto written = platform::write_file_atomic(folder_ / name, text, platform::NewFileAccess::kOwnerOnly);
   if (!written) return make_error("Cannot save the store " + name + ": " + written.error().message, written.error().os_code);
   return {};
 }
@@ -110,6 +117,10 @@ Result<Json> KeyValueStores::run(std::string_view op, const Json& raw_args) {
     const std::string name = args.string("store");
     if (!valid_store_name(name)) {
       return make_error("The store name " + name + " is not a plain file name");
+    }
+    if (name.size() > kMaxStoreNameBytes) {
+      return make_error("The store name " + name.substr(0, 16) + "... is " + std::to_string(name.size()) +
+                        " characters long; at most " + std::to_string(kMaxStoreNameBytes) + " fit");
     }
 
     std::lock_guard lock(mutex_);

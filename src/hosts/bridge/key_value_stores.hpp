@@ -1,7 +1,9 @@
 // The page's key-value store files: named JSON objects in the data folder, kept in memory
-// once loaded and written through (whole file, atomically) on every change.
+// once loaded and written through (whole file, atomically) on every change. The folder is
+// created readable by the user only, and so are new store files.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -42,5 +44,10 @@ class KeyValueStores {
 
 // A store name is a plain file name: letters, digits, '.', '_' and '-', not "." or "..".
 bool valid_store_name(std::string_view name);
+
+// The longest store name: the file's own name, its temporary name while it is saved and the
+// name of a damaged copy kept aside (".corrupt-YYYYMMDDTHHMMSSZ-NNNN") must all fit the
+// 255 bytes a file name may have.
+inline constexpr std::size_t kMaxStoreNameBytes = 255 - 30;
 
 }  // namespace orlesk::bridge

@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -17,6 +19,7 @@
 #include "hosts/serve/hub.hpp"
 #include "hosts/serve/serve_app_handle.hpp"
 #include "hosts/serve/server.hpp"
+#include "hosts/serve/start_page.hpp"
 #include "platform/opener.hpp"
 
 namespace orlesk::serve {
@@ -54,8 +57,12 @@ int run(const ServeOptions& options) {
 
   // The one line on standard output: scripts read the URL from it.
   std::cout << server.start_url() << std::endl;
+  std::optional<std::filesystem::path> start_page;
   if (options.open_browser) {
-    if (auto opened = platform::open_url(server.start_url()); !opened) {
+    auto page = write_start_page(options.data_dir, server.port(), server.start_url());
+    Status opened = page ? platform::open_url(page->url) : Status(page.error());
+    if (page) start_page = page->file;
+    if (!opened) {
       std::cerr << "orlesk: cannot open the browser (" << opened.error().message << "); open the URL above\n";
     }
   }
@@ -78,6 +85,10 @@ int run(const ServeOptions& options) {
   hub.close();
   io.restart();
   io.poll();
+  if (start_page) {
+    std::error_code ignored;
+    std::filesystem::remove(*start_page, ignored);  // its token dies with this process
+  }
   return 0;
 }
 

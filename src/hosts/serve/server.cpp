@@ -1,6 +1,8 @@
 // Listening, accepting and stopping.
 #include "hosts/serve/server.hpp"
 
+#include <iostream>
+
 #include <boost/asio/post.hpp>
 
 #include "hosts/serve/detail/http_session.hpp"
@@ -12,7 +14,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 Server::Server(asio::io_context& io, ServerOptions options)
-    : io_(io), acceptor_(io), shared_(std::make_shared<detail::ServerShared>(std::move(options))) {}
+    : io_(io), acceptor_(io), retry_(io), shared_(std::make_shared<detail::ServerShared>(std::move(options))) {}
 
 Server::~Server() = default;
 
@@ -44,14 +46,26 @@ std::string Server::start_url() const { return shared_->options.policy.start_url
 void Server::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this, shared = shared_](boost::system::error_code ec, tcp::socket socket) {
     if (shared->stopping || !acceptor_.is_open()) return;
-    if (!ec) {
-      // Keystroke echoes are tiny writes; without this they wait for delayed ACKs (~40 ms).
-      boost::system::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      auto session = std::make_shared<detail::HttpSession>(std::move(socket), shared);
-      shared->track(session);
-      session->start();
+    if (ec) {
+      // Out of descriptors (or memory) the listener stays readable, so accepting again at once
+      // would spin; wait a little instead, and say so once.
+      if (!accept_failure_logged_) {
+        accept_failure_logged_ = true;
+        std::cerr << "orlesk: cannot accept a connection (" << ec.message() << "); retrying\n";
+      }
+      retry_.expires_after(std::chrono::milliseconds(50));
+      retry_.async_wait([this, shared](boost::system::error_code wait_ec) {
+        if (!wait_ec && !shared->stopping) accept();
+      });
+      return;
     }
+    // Keystroke echoes are tiny writes; without this they wait for delayed ACKs (~40 ms).
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<detail::HttpSession>(std::move(socket), shared);
+    shared->track(session);
+    shared->admit_anonymous(session);
+    session->start();
     accept();
   });
 }
@@ -61,6 +75,7 @@ void Server::stop() {
     shared->stopping = true;
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    retry_.cancel();
     for (const auto& weak : shared->open) {
       if (auto connection = weak.lock()) connection->shut();
     }

@@ -14,9 +14,11 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "domain/common/result.hpp"
 #include "hosts/bridge/call_boundary.hpp"
+#include "hosts/bridge/envelope.hpp"
 #include "hosts/serve/access_policy.hpp"
 #include "hosts/assets/asset_store.hpp"
 #include "hosts/serve/hub.hpp"
@@ -49,7 +51,11 @@ struct ServerOptions {
   std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
   std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes;
   std::chrono::milliseconds event_wait = kDefaultEventWait;
-  std::size_t max_message_bytes = 16u << 20;  // largest call a page may send
+  // A longer message is refused from its frame header, before its body is read: the
+  // connection is closed with 1009 (message too big).
+  std::size_t max_message_bytes = bridge::kMaxMessageBytes;
+  // Connections that have shown neither the token nor the cookie yet; the oldest goes first.
+  std::size_t max_anonymous_connections = 128;
 };
 
 class Server {
@@ -73,6 +79,8 @@ class Server {
 
   boost::asio::io_context& io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;  // waits after a failed accept (out of descriptors)
+  bool accept_failure_logged_ = false;
   std::shared_ptr<detail::ServerShared> shared_;
 };
 

@@ -35,7 +35,7 @@ class TempFile {
 
 }  // namespace
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, NewFileAccess access) {
   std::string target = path.string();
   std::string dir = path.has_parent_path() ? path.parent_path().string() : std::string(".");
   TempFile temp(dir + "/." + path.filename().string() + ".orlesk-XXXXXX");
@@ -49,6 +49,8 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   mode_t mode;
   if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+  } else if (access == NewFileAccess::kOwnerOnly) {
+    mode = 0600;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -74,6 +76,16 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
   // Make the rename itself durable.
   if (OsHandle folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder) ::fsync(folder.get());
   return {};
+}
+
+Status create_private_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return path_error(ec.value(), path.parent_path());
+  if (::mkdir(path.c_str(), 0700) == 0) return {};
+  int error = errno;
+  if (error == EEXIST && std::filesystem::is_directory(path, ec)) return {};
+  return path_error(error, path);
 }
 
 }  // namespace orlesk::platform

@@ -31,7 +31,7 @@ class TempFile {
 
 }  // namespace
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, NewFileAccess) {
   std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
   std::wstring target = path.wstring();
   std::random_device random;
@@ -70,6 +70,14 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
     return path_error(::GetLastError(), path);
   }
   temp.committed_ = true;
+  return {};
+}
+
+// The per-user folders this is used for (%APPDATA%) are already closed to other users.
+Status create_private_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return path_error(path, ec.message(), ec.value());
   return {};
 }
 

@@ -90,6 +90,56 @@ TEST_F(DispatcherTest, ReadsArgumentsInTableOrderAndNamesTheFirstFailingKey) {
   }
 }
 
+// A NUL ends a path for the system, so "proj\0/../outside" would reach proj itself: every
+// argument that names a file or folder refuses it before any work starts.
+TEST_F(DispatcherTest, EveryPathArgumentRefusesANulCharacter) {
+  namespace fs = std::filesystem;
+  testing::TempDir tmp;
+  testing::write_file(tmp / "proj/package.json", R"({"scripts":{"dev":"vite"}})");
+  const std::string proj = (tmp / "proj").string();
+  const std::string bad = proj + std::string(1, '\0') + "/../outside";
+  const Json env_args = {{"path", proj}, {"projectType", "Node"}, {"file", ".env.local"}, {"key", "K"}, {"value", "v"}};
+  struct Case {
+    const char* command;
+    const char* key;  // the path argument that holds the NUL
+    Json args;        // every other argument valid
+  };
+  const Case cases[] = {
+      {"scan_folder", "path", Json::object()},
+      {"inspect_project", "path", Json::object()},
+      {"import_code_workspace", "path", Json::object()},
+      {"read_project_doc", "path", {{"kind", "readme"}}},
+      {"read_project_git", "path", Json::object()},
+      {"list_git_branches", "path", Json::object()},
+      {"plan_branch_switch", "path", {{"branch", "main"}, {"fetch", false}}},
+      {"switch_branch", "path", {{"branch", "main"}}},
+      {"list_project_env", "path", {{"projectType", "Node"}}},
+      {"save_project_env", "path", env_args},
+      {"save_project_env", "file", env_args},
+      {"delete_project_env", "path", env_args},
+      {"delete_project_env", "file", env_args},
+      {"open_shell", "path", {{"projectId", "p"}}},
+      {"start_project", "path",
+       {{"projectId", "p"}, {"projectName", "p"}, {"projectType", "Node"}, {"command", "true"}, {"preferred", 0}}},
+      {"open_in_editor", "path", {{"command", "true"}}},
+      {"open_storybook", "path", {{"projectId", "p"}, {"command", "true"}, {"port", 6006}}},
+  };
+  for (const auto& c : cases) {
+    Json args = c.args;
+    args[c.key] = std::string(c.key) == "file" ? ".env.local" + std::string(1, '\0') + "/../../x" : bad;
+    if (std::string(c.key) == "file") args["path"] = proj;
+    auto answer = dispatcher.call(c.command, args);
+    SCOPED_TRACE(std::string(c.command) + " " + c.key);
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, std::string("invalid args `") + c.key + "` for command `" + c.command +
+                                "`: a path must not contain a NUL character (\\u0000)");
+  }
+  // Nothing was written anywhere.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(tmp.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"proj", "package.json"}));
+}
+
 TEST_F(DispatcherTest, AnswersEveryCallExactlyOnceUnderConcurrency) {
   std::atomic<int> answers{0};
   constexpr int kCalls = 200;

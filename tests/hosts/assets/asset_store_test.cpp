@@ -82,7 +82,7 @@ TEST(AssetStore, PolicyNamesOnlyThisServersWebSocketForConnections) {
             "default-src 'self'; base-uri 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https:; font-src 'self' data:; "
             "frame-src http://localhost:* http://127.0.0.1:*; connect-src ws://127.0.0.1:51234 ws://localhost:51234; "
-            "object-src 'none'; form-action 'none'");
+            "object-src 'none'; form-action 'none'; frame-ancestors 'none'");
 }
 
 TEST(AssetStore, TheEmbeddedFrontEndHasAnIndexPage) {

@@ -14,26 +14,34 @@ namespace {
 
 TEST(Envelope, ParsesCalls) {
   auto call = parse_call(R"({"id":7,"cmd":"scan_folder","args":{"path":"/x"},"extra":1})");
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->id, "7");
-  EXPECT_EQ(call->cmd, "scan_folder");
-  EXPECT_EQ(call->args, Json({{"path", "/x"}}));
-  EXPECT_FALSE(call->error);
+  EXPECT_EQ(call.id, "7");
+  EXPECT_EQ(call.cmd, "scan_folder");
+  EXPECT_EQ(call.args, Json({{"path", "/x"}}));
+  EXPECT_FALSE(call.error);
 
   auto no_args = parse_call(R"({"id":"a-1","cmd":"list_ports"})");
-  ASSERT_TRUE(no_args);
-  EXPECT_EQ(no_args->id, "\"a-1\"");
-  EXPECT_EQ(no_args->args, Json::object());
-  EXPECT_EQ(parse_call(R"({"id":1,"cmd":"x","args":null})")->args, Json::object());
+  EXPECT_EQ(no_args.id, "\"a-1\"");
+  EXPECT_EQ(no_args.args, Json::object());
+  EXPECT_EQ(parse_call(R"({"id":1,"cmd":"x","args":null})").args, Json::object());
 }
 
-TEST(Envelope, MalformedCallsWithAnIdAreAnsweredWithAnError) {
-  for (const char* text : {R"({"id":1})", R"({"id":1,"cmd":5})", R"({"id":1,"cmd":"x","args":[1]})",
-                           R"({"id":1,"cmd":"x","args":"a"})"}) {
-    auto call = parse_call(text);
-    ASSERT_TRUE(call) << text;
-    EXPECT_TRUE(call->error) << text;
-    EXPECT_EQ(call->id, "1");
+TEST(Envelope, LoneSurrogateEscapesAreReadAsReplacementCharacters) {
+  struct Case {
+    const char* value;  // the JSON text of args.v
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"("\udc00")", "\xEF\xBF\xBD"},
+      {R"("a\ud800")", "a\xEF\xBF\xBD"},
+      {R"("\ud800x\udc00")", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+      {R"("\uD83D\uDE00\udc00")", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},  // a pair stays a pair
+      {R"("\ud800\ud800\udc00")", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      {R"("\\udc00\udc00")", "\\udc00\xEF\xBF\xBD"},                  // an escaped backslash
+  };
+  for (const auto& c : cases) {
+    auto call = parse_call(std::string(R"({"id":1,"cmd":"x","args":{"v":)") + c.value + "}}");
+    EXPECT_FALSE(call.error) << c.value << ": " << *call.error;
+    EXPECT_EQ(call.args.value("v", ""), c.expected) << c.value;
   }
 }
 
@@ -41,20 +49,11 @@ TEST(Envelope, DeeplyNestedMessagesAreRefusedWithoutBuildingTheTree) {
   std::string deep = R"({"id":9,"cmd":"scan_folder","args":{"path":)" + std::string(200000, '[') +
                      std::string(200000, ']') + "}}";
   auto call = parse_call(deep);
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->id, "9");
-  EXPECT_EQ(call->error, "the message is nested too deeply");
+  EXPECT_EQ(call.id, "9");
+  EXPECT_EQ(call.error, "the message is nested too deeply");
   auto fine = parse_call(R"({"id":1,"cmd":"x","args":{"a":)" + std::string(100, '[') + std::string(100, ']') + "}}");
-  ASSERT_TRUE(fine);
-  EXPECT_FALSE(fine->error);
-  EXPECT_FALSE(parse_call(std::string(200000, '[')));
-}
-
-TEST(Envelope, MessagesWithoutAUsableIdAreIgnored) {
-  for (const char* text : {"", "not json", "[1,2]", "42", R"({"cmd":"list_ports"})", R"({"id":null,"cmd":"x"})",
-                           R"({"id":{"a":1},"cmd":"x"})", R"({"id":[1],"cmd":"x"})", R"({"id":true,"cmd":"x"})"}) {
-    EXPECT_FALSE(parse_call(text)) << text;
-  }
+  EXPECT_FALSE(fine.error);
+  EXPECT_TRUE(parse_call(std::string(200000, '[')).error);
 }
 
 TEST(Envelope, AnswersSpliceTheSerialisedResult) {
@@ -116,19 +115,56 @@ class Boundary {
   CallBoundary calls_{dispatcher_, services_};
 };
 
-TEST(CallBoundary, RoutesCommandsAndShellServicesAndAnswersEveryCallWithAnId) {
+TEST(CallBoundary, RoutesCommandsAndShellServices) {
   Boundary boundary;
   Json info = Json::parse(boundary.answer(R"({"id":1,"cmd":"system_info"})"));
   EXPECT_EQ(info["id"], 1);
   EXPECT_TRUE(info["ok"].is_object()) << info;
-  EXPECT_EQ(boundary.answer(R"({"id":"s","cmd":"plugin:store|set","args":{"store":"a.bin","key":"k","value":[1]}})"),
+  EXPECT_EQ(boundary.answer(R"({"id":"s","cmd":"plugin:store|set","args":{"store":"a.bin","key":"k\udc00","value":[1]}})"),
             R"({"id":"s","ok":null})");
-  EXPECT_EQ(boundary.answer(R"({"id":2,"cmd":"plugin:store|get","args":{"store":"a.bin","key":"k"}})"),
+  EXPECT_EQ(boundary.answer(R"({"id":2,"cmd":"plugin:store|get","args":{"store":"a.bin","key":"k\ufffd"}})"),
             R"({"id":2,"ok":[1]})");
-  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":3,"cmd":"no_such_command"})")).contains("err"));
-  EXPECT_TRUE(Json::parse(boundary.answer(R"({"id":4,"cmd":"plugin:nothing"})")).contains("err"));
-  EXPECT_EQ(boundary.answer(R"({"id":5,"cmd":7})"), R"json({"id":5,"err":"the message has no command name (cmd)"})json");
-  EXPECT_EQ(boundary.answer(R"({"cmd":"system_info"})"), "");
+}
+
+// Every message gets one answer: under its id where one can be read, else under null, with
+// an error that names what was wrong.
+TEST(CallBoundary, AnswersEveryBadMessageWithAnErrorThatNamesTheFault) {
+  struct Case {
+    std::string message;
+    Json id;
+    std::string error;  // the start of the answer's error
+  };
+  const Case cases[] = {
+      {"", nullptr, "the message is not valid JSON: parse error at line 1, column 1"},
+      {"not json", nullptr, "the message is not valid JSON"},
+      {R"({"id":4,"cmd":"x","args":{"a":"\udc00})", nullptr, "the message is not valid JSON"},
+      {R"({"id":1e400,"cmd":"list_ports"})", nullptr, "the message is not valid JSON: number overflow parsing '1e400'"},
+      {"[1,2]", nullptr, "the message must be a JSON object, not array"},
+      {"42", nullptr, "the message must be a JSON object, not number"},
+      {R"({"cmd":"list_ports"})", nullptr, "the message has no id"},
+      {R"({"id":null,"cmd":"x"})", nullptr, "the id of a message must be a number or a string, not null"},
+      {R"({"id":{"a":1},"cmd":"x"})", nullptr, "the id of a message must be a number or a string, not object"},
+      {R"({"id":true,"cmd":"x"})", nullptr, "the id of a message must be a number or a string, not boolean"},
+      {R"({"id":1})", 1, "the message has no command name (cmd)"},
+      {R"({"id":5,"cmd":7})", 5, "the message has no command name (cmd)"},
+      {R"({"id":"a","cmd":"x","args":[1]})", "a", "the arguments of x must be a JSON object"},
+      {R"({"id":6,"cmd":"no_such_command"})", 6, "command no_such_command not found"},
+      {R"({"id":7,"cmd":"plugin:nothing"})", 7, "plugin:nothing not found"},
+      {R"({"id":8,"cmd":"inspect_project","args":{}})", 8, "invalid args `path` for command `inspect_project`"},
+      {R"({"id":9,"cmd":"plugin:dialog|list_folders","args":{"path":"/tmp\u0000/x"}})", 9,
+       "invalid args `path` for command `plugin:dialog|list_folders`: a path must not contain a NUL character"},
+  };
+  Boundary boundary;
+  std::string huge = R"({"id":10,"cmd":"list_ports"})" + std::string(kMaxMessageBytes, ' ');
+  EXPECT_EQ(boundary.answer(huge), R"({"id":null,"err":"the message is )" + std::to_string(huge.size()) +
+                                       " bytes long; at most " + std::to_string(kMaxMessageBytes) + " are accepted\"}");
+  for (const auto& c : cases) {
+    std::string text = boundary.answer(c.message);
+    ASSERT_TRUE(Json::accept(text)) << c.message << " -> " << text;
+    Json answer = Json::parse(text);
+    EXPECT_EQ(answer["id"], c.id) << c.message;
+    EXPECT_TRUE(answer.value("err", "").starts_with(c.error)) << c.message << " -> " << text;
+  }
 }
 
 }  // namespace

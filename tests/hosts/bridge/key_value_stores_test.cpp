@@ -1,6 +1,8 @@
 // The key-value store files: operations, persistence, damaged files, unsafe names.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "hosts/bridge/key_value_stores.hpp"
 #include "testing/fixtures.hpp"
 
@@ -122,6 +124,72 @@ TEST(KeyValueStores, FailedWriteLeavesMemoryAsTheFileIs) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message.find("data folder"), std::string::npos) << result.error().message;
   EXPECT_EQ(run_ok(stores, "has", {{"store", "s.bin"}, {"key", "k"}}), false);
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+TEST(KeyValueStores, TheDataFolderAndNewStoresAreTheUsersAloneAndExistingFilesKeepTheirMode) {
+  testing::TempDir dir;
+  KeyValueStores stores(dir / "data");
+  run_ok(stores, "set", {{"store", "new.bin"}, {"key", "k"}, {"value", 1}});
+  EXPECT_EQ(mode_of(dir / "data"), 0700u);
+  EXPECT_EQ(mode_of(dir / "data" / "new.bin"), 0600u);
+
+  testing::write_file(dir / "data" / "old.bin", "{}");
+  fs::permissions(dir / "data" / "old.bin", fs::perms(0644));
+  run_ok(stores, "set", {{"store", "old.bin"}, {"key", "k"}, {"value", 1}});
+  EXPECT_EQ(mode_of(dir / "data" / "old.bin"), 0644u);
+}
+
+TEST(KeyValueStores, NamesAreCheckedAgainstTheLongestNameASaveNeeds) {
+  testing::TempDir dir;
+  KeyValueStores stores(dir.path());
+  const std::string longest(kMaxStoreNameBytes, 'n');
+  run_ok(stores, "set", {{"store", longest}, {"key", "k"}, {"value", 1}});
+  EXPECT_TRUE(fs::exists(dir / longest));
+  // A damaged file of that name can still be copied aside.
+  testing::write_file(dir / longest, "[damaged");
+  run_ok(stores, "reload", {{"store", longest}});
+  EXPECT_EQ(corrupt_copies(dir.path(), longest).size(), 1u);
+
+  for (std::size_t size : {kMaxStoreNameBytes + 1, std::size_t{241}, std::size_t{255}}) {
+    auto result = stores.run("set", {{"store", std::string(size, 'n')}, {"key", "k"}, {"value", 1}});
+    ASSERT_FALSE(result) << size;
+    EXPECT_NE(result.error().message.find("is " + std::to_string(size) + " characters long; at most " +
+                                          std::to_string(kMaxStoreNameBytes) + " fit"),
+              std::string::npos)
+        << result.error().message;
+  }
+}
+
+TEST(KeyValueStores, StaleTemporaryFilesOfInterruptedSavesAreRemovedAtStartUp) {
+  testing::TempDir dir;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto make = [&](const std::string& name, bool stale) {
+    testing::write_file(dir / name, "x");
+    if (stale) fs::last_write_time(dir / name, old);
+  };
+  make(".workspaces.bin.orlesk-Ab12Cd", true);   // ours, left by a killed save
+  make(".settings.json.orlesk-123456789", true);  // ours, as Windows names them
+  make(".workspaces.bin.orlesk-Xy34Zw", false);  // ours, but another instance may be saving
+  make("workspaces.bin.orlesk-Ab12Cd", true);    // not ours: no leading dot
+  make(".notes.orlesk-a_b", true);               // not ours: not letters and digits
+  make(".orlesk-Ab12Cd", true);                  // not ours: no file name
+  make("workspaces.bin", true);
+  fs::create_directories(dir / ".folder.orlesk-Ab12Cd");
+  fs::create_symlink(dir / "workspaces.bin", dir / ".link.orlesk-Ab12Cd");
+
+  KeyValueStores stores(dir.path());
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".folder.orlesk-Ab12Cd", ".link.orlesk-Ab12Cd", ".notes.orlesk-a_b",
+                                            ".orlesk-Ab12Cd", ".workspaces.bin.orlesk-Xy34Zw", "workspaces.bin",
+                                            "workspaces.bin.orlesk-Ab12Cd"}));
 }
 
 }  // namespace

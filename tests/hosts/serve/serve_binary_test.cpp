@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -22,12 +23,17 @@ using orlesk::testing::write_file;
 // `orlesk serve --port 0 --no-open --data-dir DIR`, stopped with SIGTERM at the end.
 class ServeProcess {
  public:
-  explicit ServeProcess(const fs::path& data_dir) {
+  // `path`: a PATH for the server, which then opens the browser (with the xdg-open found there).
+  explicit ServeProcess(const fs::path& data_dir, std::optional<std::string> path = std::nullopt) {
     const char* binary = std::getenv("ORLESK_BINARY");
     if (binary == nullptr) throw std::runtime_error("ORLESK_BINARY is not set");
     platform::ProcessOptions options;
     options.program = binary;
     options.args = {"serve", "--port", "0", "--no-open", "--data-dir", data_dir.string()};
+    if (path) {
+      options.args.erase(options.args.begin() + 3);
+      options.env.emplace_back("PATH", *path);
+    }
     options.stdout_mode = platform::Stdio::Pipe;
     options.stderr_mode = platform::Stdio::Inherit;
     auto started = platform::Process::start(options);
@@ -113,6 +119,34 @@ TEST(ServeBinary, PrintsOnlyTheStartUrlAndTradesTheTokenForACookie) {
   EXPECT_EQ(server.rest_of_output(), "") << "nothing but the URL on standard output";
 }
 
+// The browser is handed a file only the user can read, never the token itself: any local
+// user can read a process's arguments.
+TEST(ServeBinary, OpensTheBrowserThroughAPrivateRedirectFile) {
+  TempDir data, bin;
+  write_file(bin / "xdg-open",
+             "#!/bin/sh\n"
+             "printf '%s' \"$*\" > '" + (bin / "args").string() + "'\n"
+             "f=\"${1#file://}\"\n"
+             "stat -c %a \"$f\" > '" + (bin / "mode").string() + "'\n"
+             "cat \"$f\" > '" + (bin / "page").string() + ".tmp'\n"
+             "mv '" + (bin / "page").string() + ".tmp' '" + (bin / "page").string() + "'\n");
+  fs::permissions(bin / "xdg-open", fs::perms(0755));
+  ServeProcess server(data / "data", bin.path().string() + ":/usr/bin:/bin");
+  for (int i = 0; i < 1000 && !fs::exists(bin / "page"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(bin / "page"));
+
+  const std::string args = read_file(bin / "args");
+  const std::string token = server.url.substr(server.url.find("token=") + 6);
+  EXPECT_EQ(args, "file://" + (data / "data" / ("start-" + std::to_string(server.port) + ".html")).string());
+  EXPECT_EQ(args.find(token), std::string::npos);
+  EXPECT_EQ(read_file(bin / "mode"), "600\n");
+  EXPECT_NE(read_file(bin / "page").find("content=\"0;url=" + server.url + "\""), std::string::npos)
+      << read_file(bin / "page");
+
+  EXPECT_EQ(server.terminate(), 0);
+  EXPECT_FALSE(fs::exists(data / "data" / ("start-" + std::to_string(server.port) + ".html")));
+}
+
 TEST(ServeBinary, RefusesEveryRequestItCannotIdentify) {
   TempDir data;
   ServeProcess server(data.path());
@@ -168,13 +202,19 @@ TEST(ServeBinary, CommandsAndShellServicesOverTheWebSocket) {
   auto bad_args = Json::parse(page.call(3, "resize_pty", R"({"projectId":"x","cols":70000,"rows":1})"));
   EXPECT_NE(bad_args.value("err", "").find("cols"), std::string::npos) << bad_args;
 
-  // Messages without an id are ignored; a malformed one with an id is answered.
+  // Every bad message is answered, under the id null when it has no usable one.
   page.send("not json");
   page.send(R"({"cmd":"list_ports"})");
   page.send(R"({"id":4,"args":{}})");
-  auto first = Json::parse(*page.receive());
-  EXPECT_EQ(first["id"], 4);
-  EXPECT_TRUE(first.contains("err"));
+  std::vector<Json> answers;
+  while (answers.size() < 3) {
+    auto text = page.receive();
+    ASSERT_TRUE(text);
+    for (const auto& message : messages_in(*text)) answers.push_back(Json::parse(message));
+  }
+  EXPECT_EQ(answers[0], Json::parse(R"json({"id":null,"err":"the message is not valid JSON: parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"})json"));
+  EXPECT_EQ(answers[1], Json::parse(R"({"id":null,"err":"the message has no id"})"));
+  EXPECT_EQ(answers[2], Json::parse(R"json({"id":4,"err":"the message has no command name (cmd)"})json"));
 
   EXPECT_EQ(page.call(5, "plugin:store|set", R"({"store":"workspaces.bin","key":"workspaces_list","value":[{"id":"w"}]})"),
             R"({"id":5,"ok":null})");

@@ -6,6 +6,8 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -42,7 +44,8 @@ class InProcessServer {
  public:
   explicit InProcessServer(std::size_t max_queued_bytes = kDefaultMaxQueuedBytes,
                            std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes,
-                           std::chrono::milliseconds event_wait = kDefaultEventWait)
+                           std::chrono::milliseconds event_wait = kDefaultEventWait,
+                           std::size_t max_anonymous_connections = 128)
       : packed_{brotli(kIndex), brotli(kScript)},
         table_{{"index.html", bytes(packed_[0]), packed_[0].size(), kIndex.size()},
                {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
@@ -55,7 +58,8 @@ class InProcessServer {
                       .calls = &calls_,
                       .max_queued_bytes = max_queued_bytes,
                       .event_high_water_bytes = event_high_water_bytes,
-                      .event_wait = event_wait}) {
+                      .event_wait = event_wait,
+                      .max_anonymous_connections = max_anonymous_connections}) {
     auto listening = server_.listen(0);
     if (!listening) throw std::runtime_error(listening.error().message);
     port = server_.port();
@@ -136,6 +140,56 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   // Answers go only to the page that asked.
   EXPECT_EQ(a.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
   EXPECT_FALSE(b.receive(std::chrono::milliseconds(300)));
+}
+
+TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003) {
+  InProcessServer server;
+  WsClient page(server.port, server.cookie, server.origin);
+  page.send("not json");
+  auto answer = page.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->starts_with(R"({"id":null,"err":"the message is not valid JSON)")) << *answer;
+  // The connection stays usable.
+  EXPECT_EQ(page.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+
+  // A message over the cap is refused from its header, before its body is read.
+  {
+    WsClient big(server.port, server.cookie, server.origin);
+    big.send(R"({"id":3,"cmd":"list_ports","args":{"pad":")" + std::string(bridge::kMaxMessageBytes, 'x') + "\"}}");
+    EXPECT_FALSE(big.receive());
+    EXPECT_EQ(big.stream().reason().code, boost::beast::websocket::close_code::too_big);
+  }
+
+  page.stream().binary(true);
+  page.stream().write(boost::asio::buffer(std::string(R"({"id":2,"cmd":"list_ports"})")));
+  EXPECT_FALSE(page.receive());
+  EXPECT_EQ(page.stream().reason().code, boost::beast::websocket::close_code::unknown_data);
+}
+
+// With the descriptor limit lowered, idle connections that never log in would take every
+// descriptor; the oldest of them are closed instead, and a logged-in page still gets through.
+TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit lowered = before;
+  lowered.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  {
+    InProcessServer server(kDefaultMaxQueuedBytes, kDefaultEventHighWaterBytes, kDefaultEventWait, 32);
+    WsClient page(server.port, server.cookie, server.origin);
+    boost::asio::io_context io;
+    std::vector<boost::asio::ip::tcp::socket> idle;
+    for (int i = 0; i < 150; ++i) {
+      idle.emplace_back(io);
+      idle.back().connect({boost::asio::ip::address_v4::loopback(), server.port});
+    }
+    // Each idle connection costs a descriptor here and one in the server: without the cap the
+    // server runs out, and the page below could not connect.
+    WsClient late(server.port, server.cookie, server.origin);
+    EXPECT_EQ(late.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
+    EXPECT_EQ(page.call(2, "list_ports", "{}"), R"({"id":2,"ok":[]})");
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
 }
 
 std::string output_event(const std::string& data) {
@@ -316,6 +370,7 @@ TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) 
                 .find("script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng=';"),
             std::string::npos)
       << index.header("Content-Security-Policy");
+  EXPECT_TRUE(index.header("Content-Security-Policy").ends_with("; frame-ancestors 'none'"));
   EXPECT_EQ(index.header("Cache-Control"), "no-store");
   EXPECT_EQ(http_get(server.port, "/assets/app.js").status, 403) << "assets need the cookie too";
 }

@@ -138,6 +138,7 @@ void HttpSession::handle(Request request) {
   if (target.find('?') != std::string_view::npos && request.method() == http::verb::get &&
       !query_parameter(target, "token").empty()) {
     if (*path != "/" || !policy.token_matches(query_parameter(target, "token"))) return write(forbidden());
+    identified_ = true;
     auto response = make_response(request, http::status::see_other);
     response->set(http::field::location, "/");
     response->set(http::field::set_cookie, policy.set_cookie());
@@ -147,6 +148,7 @@ void HttpSession::handle(Request request) {
 
   auto cookie = request.find(http::field::cookie);
   if (cookie == request.end() || !policy.cookie_allowed(sv(cookie->value()))) return write(forbidden());
+  identified_ = true;
 
   if (beast::websocket::is_upgrade(request)) {
     auto origin = request.find(http::field::origin);

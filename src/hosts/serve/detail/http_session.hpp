@@ -19,6 +19,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerShared> shared);
   void start() { read(); }
   void shut() noexcept override;
+  bool anonymous() const noexcept override { return !identified_; }
 
  private:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
@@ -32,6 +33,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   std::shared_ptr<ServerShared> shared_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  bool identified_ = false;  // has shown the token or the cookie
 };
 
 }  // namespace orlesk::serve::detail

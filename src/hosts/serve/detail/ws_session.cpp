@@ -44,10 +44,23 @@ void WsSession::read() {
       self->finish();
       return;
     }
-    if (self->ws_.got_text()) self->on_message(beast::buffers_to_string(self->buffer_.data()));
+    if (!self->ws_.got_text()) {
+      self->refuse_binary();
+      return;
+    }
+    self->on_message(beast::buffers_to_string(self->buffer_.data()));
     self->buffer_.consume(self->buffer_.size());
     if (!self->closed_) self->read();
   });
+}
+
+// The channel carries JSON text only: a binary message comes from a client that speaks
+// something else, so it is closed with 1003 (unsupported data) rather than guessed at.
+// Nothing more is queued; a write in flight completes before the close frame goes out.
+void WsSession::refuse_binary() {
+  closed_ = true;
+  ws_.async_close({websocket::close_code::unknown_data, "only text messages are accepted"},
+                  [self = shared_from_this()](beast::error_code) { self->finish(); });
 }
 
 void WsSession::on_message(std::string text) {

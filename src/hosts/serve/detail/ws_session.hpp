@@ -12,7 +12,8 @@
 // waiting, for at most event_wait; a page that stays behind that long is stalled and no
 // longer waited for until it catches up.
 //
-// Exit points: the page closes or the socket fails (read error); the server stops (shut);
+// Exit points: the page closes or the socket fails (read error); the page sends a binary
+// message (closed with 1003); the server stops (shut);
 // the page falls more than max_queued_bytes behind (the socket is closed at once, without a
 // close frame, because a close frame would have to wait behind the queue it is dropping).
 #pragma once
@@ -52,6 +53,7 @@ class WsSession final : public Peer, public Connection, public std::enable_share
  private:
   void read();
   void on_message(std::string text);
+  void refuse_binary();
   void start_writing() noexcept;
   void write_next();
   void signal_room() noexcept;
