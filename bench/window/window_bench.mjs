@@ -3,9 +3,8 @@
 // read through its DevTools port.
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { BINARY, tempDir, startServer, eventually } from '../../ui/e2e/helpers.mjs';
+import { BINARY, tempDir, startServer, eventually, freePort } from '../../ui/e2e/helpers.mjs';
 
 // playwright-core is the front end's package.
 const { chromium } = createRequire(new URL('../../ui/package.json', import.meta.url))('playwright-core');
@@ -13,15 +12,6 @@ const { chromium } = createRequire(new URL('../../ui/package.json', import.meta.
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
 const SETTLE_MS = 3000;
 const WELCOME = 'Welcome to Orlesk';
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 /** Resident memory of `roots` and all their descendants, in MiB: summed RSS and PSS. */
 function treeMemory(roots) {

@@ -4,9 +4,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { startServer, launchBrowser, openApp, importFolder, fixtureFolder, markingShell, eventually } from './helpers.mjs';
+import { startServer, launchBrowser, openApp, importFolder, fixtureFolder, markingShell, eventually, freePort } from './helpers.mjs';
 
 const PIXEL = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
 const README = `# Guide
@@ -33,15 +32,6 @@ http.createServer((req, res) => res.end('kit stories')).listen(port, '127.0.0.1'
 });
 setTimeout(() => process.exit(0), 120000);
 `;
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 function docsFixture(storybookPort) {
   const { root, folder, put } = fixtureFolder('docs', 'handbook');

@@ -265,6 +265,16 @@ export async function waitForTerminal(page, sessionId, pattern, timeout = 30_000
   throw new Error(`terminal ${sessionId} never showed ${pattern}; it shows:\n${text}`);
 }
 
+/** A port on 127.0.0.1 that was free a moment ago. */
+export function freePort() {
+  return new Promise((resolve) => {
+    const s = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
 /** GET http://127.0.0.1:port/ and resolve with the body, or null when nothing answers. */
 export async function httpGet(port) {
   const { get } = await import('node:http');

@@ -76,15 +76,19 @@ test('a dev script that exits at once and a missing command show Failed with the
   await page.close();
 });
 
-test('a server in the background of its own script leaves no process and a free port after Stop', async () => {
+/** Opens the page, starts the background-server project and answers the port it listens on. */
+async function startBackground() {
   const page = await openApp(browser.context, server);
   const row = rowOf(page, 'background');
   await row.getByRole('button', { name: 'Start background' }).click();
   const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
   await terminal.waitFor();
-  const session = await terminal.getAttribute('data-session');
-  const text = await waitForTerminal(page, session, /bg listening on (\d+)/, 60_000);
-  const port = Number(/bg listening on (\d+)/.exec(text)[1]);
+  const text = await waitForTerminal(page, await terminal.getAttribute('data-session'), /bg listening on (\d+)/, 60_000);
+  return { page, row, port: Number(/bg listening on (\d+)/.exec(text)[1]) };
+}
+
+test('a server in the background of its own script leaves no process and a free port after Stop', async () => {
+  const { page, row, port } = await startBackground();
   assert.equal(await httpGet(port), 'bg');
 
   await row.getByRole('button', { name: 'Stop background' }).click();
@@ -95,12 +99,7 @@ test('a server in the background of its own script leaves no process and a free 
 });
 
 test('after SIGTERM of the server no process of any session is left', async () => {
-  const page = await openApp(browser.context, server);
-  const row = rowOf(page, 'background');
-  await row.getByRole('button', { name: 'Start background' }).click();
-  const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
-  await terminal.waitFor();
-  await waitForTerminal(page, await terminal.getAttribute('data-session'), /bg listening on (\d+)/, 60_000);
+  const { page } = await startBackground();
   const sessions = sessionsBelow(fixture.root);
   assert.ok(membersOf(sessions) >= 3, 'the shell, the script, the server and its sleep run');
   await page.close();

@@ -7,7 +7,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { BINARY, tempDir, projectsFixture, eventually } from '../e2e/helpers.mjs';
+import { BINARY, tempDir, projectsFixture, eventually, freePort } from '../e2e/helpers.mjs';
 
 let driver;
 let base;
@@ -32,16 +32,6 @@ async function wd(method, path, body) {
   return json.value;
 }
 const run = (script, ...args) => wd('POST', `/session/${session}/execute/sync`, { script, args });
-
-/** A free port on 127.0.0.1. */
-function freePort() {
-  return new Promise((resolve) => {
-    const s = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 function listen(handler) {
   return new Promise((resolve) => {
