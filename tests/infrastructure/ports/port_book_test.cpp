@@ -25,6 +25,7 @@ class Listener {
   explicit Listener(std::uint16_t port) : acceptor_(io_) {
     tcp::endpoint at(asio::ip::address_v4::loopback(), port);
     acceptor_.open(at.protocol());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(at);
     acceptor_.listen();
   }
@@ -35,13 +36,24 @@ class Listener {
   tcp::acceptor acceptor_;
 };
 
+// True when a listener can be bound to the port right now: nothing listens there and no
+// other socket (a client of another test, say) holds it as its local port.
+bool bindable(std::uint16_t port) {
+  try {
+    Listener probe(port);
+    return true;
+  } catch (const boost::system::system_error&) {
+    return false;
+  }
+}
+
 // A base port such that base .. base + count - 1 are all free right now.
 std::uint16_t free_range(int count) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::uint16_t base = Listener(0).port();
     if (base + count > 65535) continue;
     bool all_free = true;
-    for (int k = 0; k < count && all_free; ++k) all_free = !probe_port(static_cast<std::uint16_t>(base + k));
+    for (int k = 0; k < count && all_free; ++k) all_free = bindable(static_cast<std::uint16_t>(base + k));
     if (all_free) return base;
   }
   ADD_FAILURE() << "no free port range";
