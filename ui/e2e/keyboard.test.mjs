@@ -90,7 +90,8 @@ test('terminal: Ctrl+Shift+C, Ctrl+C with a selection, the context menu copy; Ct
   // Without a selection Ctrl+C reaches the shell.
   await page.keyboard.type('sleep 30\r');
   await page.keyboard.press('Control+c');
-  await waitForTerminal(page, session, /sleep 30\s*\n\^C/);
+  // ^C shows after the command line (on the next line once sleep runs, on the same line before).
+  await waitForTerminal(page, session, /sleep 30\s*\n?\^C/);
 
   // Ctrl+Shift+V pastes the clipboard into the shell.
   await setClipboard('echo pasted-$((5*5))');
@@ -102,6 +103,9 @@ test('terminal: Ctrl+Shift+C, Ctrl+C with a selection, the context menu copy; Ct
   // keys go back to the terminal after each.
   const menu = page.getByTestId('terminal-menu');
   const screen = page.locator(`[data-testid=terminal][data-session="${session}"] .xterm-screen`);
+  // The grid fits the dock: its last row ends inside it (nothing for a focus to scroll into view).
+  const [grid, dockBox] = [await screen.boundingBox(), await dock().boundingBox()];
+  assert.ok(grid.y + grid.height <= dockBox.y + dockBox.height, `the terminal grid ends at ${grid.y + grid.height}, the dock at ${dockBox.y + dockBox.height}`);
   await screen.click({ button: 'right', position: { x: 600, y: 150 } });
   assert.equal(await menu.getByRole('menuitem', { name: 'Copy' }).getAttribute('aria-disabled'), 'true');
   await page.keyboard.press('Escape');
@@ -175,8 +179,9 @@ test('terminal tabs: the newest tab is always in view, the list reaches every ta
 });
 
 /**
- * Opens a dialog from `opener` with the keyboard, checks where the focus lands, that 25 Tabs and
- * 5 Shift+Tabs stay inside, and that closing (Escape by default) gives the focus back to `opener`.
+ * Opens a dialog from `opener` with the keyboard, checks where the focus lands, that 25 Tabs,
+ * 5 Shift+Tabs and Ctrl+F (the filter's shortcut) stay inside, and that closing (Escape by default)
+ * gives the focus back to `opener`.
  */
 async function walk(opener, id, { first, open = 'Enter', close = async () => page.keyboard.press('Escape'), ready } = {}) {
   await opener.focus();
@@ -191,7 +196,7 @@ async function walk(opener, id, { first, open = 'Enter', close = async () => pag
   });
   await eventually(async () => (await where()).dialog === id, { what: `the focus in ${id}`, timeout: 5000 });
   if (first) assert.equal((await where()).label, first, `${id} starts on ${first}`);
-  for (const key of [...Array(25).fill('Tab'), ...Array(5).fill('Shift+Tab')]) {
+  for (const key of [...Array(25).fill('Tab'), ...Array(5).fill('Shift+Tab'), 'Control+f']) {
     await page.keyboard.press(key);
     assert.equal((await where()).dialog, id, `${key} stays inside ${id}`);
   }
