@@ -76,7 +76,7 @@ export interface Workspace {
 
 /** A port booking as the core answers it (`start_project`, `list_ports`). */
 export interface PortRecord {
-  /** The session id (a project id, or a project id, "::" and a runner id). */
+  /** The session id the run was started under (the terminal commands' projectId). */
   project_id: string;
   project_name: string;
   port: number;

@@ -47,7 +47,7 @@ void register_terminal_commands(CommandTable& table) {
   table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     return answer(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
-                                          session_id));
+                                            session_id));
   }};
   table["start_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     pty_manager::StartRequest request;

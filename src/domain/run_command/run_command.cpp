@@ -41,7 +41,9 @@ namespace {
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // A shell word ends at white space or at one of the shell's operator characters.
-constexpr bool ends_word(char c) { return ascii::is_space(c) || std::string_view("|&;()<>").find(c) != std::string_view::npos; }
+constexpr bool ends_word(char c) {
+  return ascii::is_space(c) || std::string_view("|&;()<>").find(c) != std::string_view::npos;
+}
 
 bool is_identifier(std::string_view name) {
   if (name.empty() || ascii::is_digit(name.front())) return false;

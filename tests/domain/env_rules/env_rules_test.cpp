@@ -76,7 +76,9 @@ TEST(SharedRows, KeysAndValues) {
     ASSERT_TRUE(format) << r.dump();
     EXPECT_EQ(is_valid_key(*format, text(r, "key")), r.at("valid").get<bool>()) << r.dump();
   }
-  for (const auto& r : rows("values")) EXPECT_EQ(has_line_break(text(r, "value")), r.at("line_break").get<bool>()) << r.dump();
+  for (const auto& r : rows("values")) {
+    EXPECT_EQ(has_line_break(text(r, "value")), r.at("line_break").get<bool>()) << r.dump();
+  }
 }
 
 // The core reads "\" as "/" (paths typed on Windows), takes any profile between the name's fixed
