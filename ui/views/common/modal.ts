@@ -27,12 +27,12 @@ function isShown(el: HTMLElement): boolean {
 }
 
 /** The focusable elements of `root` in document order, hidden ones left out. */
-export function focusables(root: ParentNode): HTMLElement[] {
+function focusables(root: ParentNode): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(isShown);
 }
 
 /** Where the focus goes in a dialog: its named default, else its first control in the body, the footer, anywhere. */
-export function defaultFocus(dialog: HTMLElement): HTMLElement | null {
+function defaultFocus(dialog: HTMLElement): HTMLElement | null {
   const named = dialog.querySelector<HTMLElement>('[data-autofocus]');
   if (named && focusables(dialog).includes(named)) return named;
   for (const part of dialog.querySelectorAll<HTMLElement>('[data-dialog-part]')) {
@@ -43,8 +43,7 @@ export function defaultFocus(dialog: HTMLElement): HTMLElement | null {
 }
 
 function lost(): boolean {
-  const active = document.activeElement;
-  return !active || active === document.body || !active.isConnected;
+  return !document.activeElement || document.activeElement === document.body;
 }
 
 export function modal(node: HTMLElement, options: ModalOptions = {}) {
