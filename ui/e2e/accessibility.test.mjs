@@ -89,6 +89,7 @@ async function sweep(theme) {
     const row = (name) => page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText(name, { exact: true }) });
 
     await page.getByTestId('welcome').waitFor();
+    assert.equal(await page.getByTestId('sample-data').count(), 0, 'the user\'s own data is no sample');
     await look('welcome view');
 
     await page.getByRole('button', { name: 'Import a folder of projects' }).click();
