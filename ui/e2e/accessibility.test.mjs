@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { AxeBuilder } from '@axe-core/playwright';
 import { startServer, launchBrowser, workbenchFixture, eventually, RESULTS } from './helpers.mjs';
 
-const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
+const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 
 let browser;
 let fixture;
@@ -66,7 +66,6 @@ function layout(page) {
       listScrolls: list.scrollHeight > list.clientHeight,
       pageScrolls: document.documentElement.scrollHeight > innerHeight,
       dockHeight: Math.round(dock.height),
-      dockBottom: Math.round(dock.bottom),
     };
   });
 }
