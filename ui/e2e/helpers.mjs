@@ -13,14 +13,24 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const BINARY = resolve(process.env.ORLESK_BINARY ?? join(here, '..', '..', 'build', 'orlesk'));
 export const RESULTS = join(here, '..', 'test-results');
 
+/** Every folder tempDir made, removed when the test file's process ends (whatever the tests removed already). */
+const made = new Set();
+process.on('exit', () => {
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  const dir = mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  made.add(dir);
+  return dir;
 }
 
-/** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir = tempDir('data'), home, shell } = {}) {
-  const env = { ...process.env };
-  if (home) env.HOME = home;
+/**
+ * Starts `orlesk serve` and resolves with its start URL once it printed it. Its sessions' shells
+ * get a temporary HOME unless `home` is given, so that no test reads or writes the real one.
+ */
+export async function startServer({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
+  const env = { ...process.env, HOME: home };
   if (shell) env.SHELL = shell;
   // No display: the host then tells the page to use its own folder picker.
   delete env.DISPLAY;
@@ -176,12 +186,6 @@ export async function pickInPagePicker(page, path, entry) {
   await picker.getByTestId('picker-choose').click();
 }
 
-/** True when the core under test answers `command` with something other than "not available yet". */
-export function coreHas(command, args) {
-  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
-  return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
-}
-
 /**
  * A shell for the core's sessions that reports each command's start and end the way shells with
  * integration do: ESC ]133;C BEL when a command line starts running (PS0) and ESC ]133;D;<code>
@@ -302,4 +306,36 @@ export async function eventually(check, { timeout = 30_000, what = 'condition' }
     await new Promise((r) => setTimeout(r, 200));
   }
   throw new Error(`${what} did not hold within ${timeout} ms (last: ${JSON.stringify(last)})`);
+}
+
+/**
+ * A folder "workbench" of twelve Node projects (more terminal tabs than a strip of 1366 pixels
+ * shows), each its own git repository: gateway serves HTTP
+ * on $PORT, mailer's dev script exits with code 1, docs has a README, a changelog, a .env file and
+ * a Storybook script whose program is not installed; the others idle. Runs use a marking shell.
+ */
+export function workbenchFixture() {
+  const { root, folder, put } = fixtureFolder('workbench', 'workbench');
+  const idle = 'node -e "setInterval(() => {}, 1000)"';
+  const names = [
+    'accounts-service', 'billing-service', 'catalog-service', 'docs', 'gateway', 'inventory-service', 'mailer',
+    'orders-service', 'payments-service', 'search-indexer', 'shipping-service', 'users-service',
+  ];
+  for (const name of names) {
+    const scripts = { dev: name === 'gateway' ? 'node server.js' : name === 'mailer' ? 'node -e "process.exit(1)"' : idle };
+    if (name === 'docs') scripts.storybook = 'storybook dev -p 6106';
+    put(`${name}/package.json`, JSON.stringify({ name, scripts }));
+  }
+  put('gateway/server.js', SERVER_JS);
+  put('docs/README.md', '# Docs\n\nThe [handbook](https://example.com/handbook) of the workbench.\n\n```sh\nnpm run dev\n```\n');
+  put('docs/CHANGELOG.md', '# Changes\n\n- 1.0: first release\n');
+  put('docs/.env', 'PORT=3000\nAPI_URL=http://localhost:3000\n');
+  for (const name of names) {
+    const git = (...args) => spawnSync('git', ['-c', 'user.name=e2e', '-c', 'user.email=e2e@example.invalid', ...args], { cwd: join(folder, name) });
+    git('init', '-q', '-b', 'main');
+    git('add', '.');
+    git('commit', '-q', '-m', 'fixture');
+  }
+  const shell = markingShell(root);
+  return { root, folder, shell, names, remove: () => rmSync(root, { recursive: true, force: true }) };
 }

@@ -27,7 +27,7 @@ const installed = () => run('dpkg-query', ['-W', '-f', '${Status}', 'orlesk']).s
 
 let files = [];
 let ours = false;
-const temp = mkdtempSync(join(tmpdir(), 'orlesk-deb-'));
+const temp = mkdtempSync(join(tmpdir(), 'orlesk-e2e-deb-'));
 
 before(() => {
   assert.equal(process.getuid(), 0, 'installing the package needs root');
