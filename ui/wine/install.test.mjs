@@ -48,6 +48,11 @@ function regQuery(key) {
   return run.status === 0 ? run.stdout : null;
 }
 
+/** The end of an msiexec log (written in UTF-16). */
+function readLog(path) {
+  return existsSync(path) ? readFileSync(path).toString('utf16le').slice(-6000) : '(no log)';
+}
+
 before(() => {
   mkdirSync(WINE_ENV.HOME);
   const boot = spawnSync('wineboot', ['--init'], { env: WINE_ENV, stdio: 'ignore', timeout: 180_000 });
@@ -103,15 +108,15 @@ test('the MSI installs for the user, runs, shows in the Start menu and installed
   assert.equal(readFileSync(join(data, 'workspaces.bin'), 'utf8'), '{"workspaces_list": []}');
 });
 
-function readLog(path) {
-  // msiexec writes its log in UTF-16.
-  return existsSync(path) ? readFileSync(path).toString('utf16le').slice(-6000) : '(no log)';
-}
-
-/** Starts `orlesk.exe` with no verb on `data`; resolves with the process and its output. */
+/** Starts `orlesk.exe` with no verb on `data`: the process, what it printed, its exit code within a minute. */
 function startWindow(data) {
   const proc = spawn('wine', [EXE, '--data-dir', windowsPath(data)], { env: WINE_ENV, stdio: ['ignore', 'pipe', 'pipe'] });
-  const run = { proc, output: '', exited: new Promise((r) => proc.once('exit', (code) => r(code))) };
+  const exited = new Promise((r) => proc.once('exit', (code) => r(code)));
+  const run = {
+    proc,
+    output: '',
+    exitCode: () => Promise.race([exited, new Promise((r) => setTimeout(() => r('still running after 60 s'), 60_000))]),
+  };
   proc.stdout.on('data', (d) => (run.output += d));
   proc.stderr.on('data', (d) => (run.output += d));
   return run;
@@ -170,13 +175,11 @@ test('with no verb, orlesk.exe opens the registered Edge as an app window and en
 
   // Closing the first window ends the first Orlesk, and only it.
   writeFileSync(join(profile, 'close'), '');
-  assert.equal(await Promise.race([first.exited, new Promise((r) => setTimeout(() => r('running'), 60_000))]), 0,
-    first.output);
+  assert.equal(await first.exitCode(), 0, first.output);
   assert.equal(second.proc.exitCode, null, 'the second Orlesk still runs');
-  assert.deepEqual(readdirSync(data).filter((f) => f.startsWith('start-')).length, 1, 'the first start page is removed');
+  assert.equal(readdirSync(data).filter((f) => f.startsWith('start-')).length, 1, 'the first start page is removed');
   assert.ok(!existsSync(join(profile, 'orlesk.lock')), "the profile's lock is let go");
 
   writeFileSync(join(data, 'app-window-2', 'close'), '');
-  assert.equal(await Promise.race([second.exited, new Promise((r) => setTimeout(() => r('running'), 60_000))]), 0,
-    second.output);
+  assert.equal(await second.exitCode(), 0, second.output);
 });
