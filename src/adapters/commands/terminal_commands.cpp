@@ -68,7 +68,7 @@ void register_terminal_commands(CommandTable& table) {
     if (!record) return std::move(record).error();
     return to_json(*record);
   }};
-  table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
+  table["list_ports"] = {Execution::kTask, [](Context& context, const Args&) -> Result<Json> {
     Json out = Json::array();
     for (const auto& record : context.state.ports.list()) out.push_back(to_json(record));
     return out;
