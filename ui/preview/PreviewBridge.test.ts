@@ -45,6 +45,11 @@ describe('PreviewBridge runs', () => {
     expect((await ports()).find((l) => l.project_id === 'worker')?.listening).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect((await ports()).find((l) => l.project_id === 'worker')?.listening).toBe(true);
+    // A restart asks for the port its run had; one another session holds is not given.
+    const kept = await bridge.invoke<PortRecord>('start_project', { projectId: 'worker', projectName: 'worker', projectType: 'Node', command: 'npm run dev', path: `${SAMPLE_ROOT}/worker`, preferred: 3000, keepPort: 3005 });
+    expect(kept).toMatchObject({ port: 3005, preferred: 3000, moved: true, command: 'PORT=3005 npm run dev' });
+    const refused = await bridge.invoke<PortRecord>('start_project', { projectId: 'other', projectName: 'other', projectType: 'Node', command: 'npm run dev', path: `${SAMPLE_ROOT}/worker`, preferred: 3000, keepPort: 3005 });
+    expect(refused.port).toBe(3001);
   });
 
   it('a build books nothing but still prints the local address', async () => {

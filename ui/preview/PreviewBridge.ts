@@ -178,7 +178,7 @@ export class PreviewBridge implements Bridge {
       case 'resize_pty':
         return null;
       case 'start_project':
-        return this.#start(text, port);
+        return this.#start(text, port, args.keepPort === undefined || args.keepPort === null ? undefined : port('keepPort'));
       case 'stop_project':
         this.#stop(text('projectId'));
         return null;
@@ -271,8 +271,11 @@ export class PreviewBridge implements Bridge {
     return { command, preferred: preferredPort({ project_type: project?.project_type ?? 'Unknown', default_command: command, docs: project?.docs }) };
   }
 
-  /** As the core: book a port for a server command, compose the command line and type it. */
-  #start(text: (key: string) => string, port: (key: string) => number): PortRecord {
+  /**
+   * As the core: book a port for a server command, compose the command line and type it. `keep`:
+   * the port a restarted run had, booked again when no other session holds it.
+   */
+  #start(text: (key: string) => string, port: (key: string) => number, keep?: number): PortRecord {
     const id = text('projectId');
     const name = text('projectName');
     const type = text('projectType');
@@ -286,7 +289,8 @@ export class PreviewBridge implements Bridge {
     let record: PortRecord = { project_id: id, project_name: name, port: preferred, preferred, moved: false, listening: false, command };
     if (isServerCommand(command)) {
       this.#book.delete(id);
-      const booked = choosePort(preferred, (p) => [...this.#book.values()].some((l) => l.port === p));
+      const taken = (p: number) => [...this.#book.values()].some((l) => l.port === p);
+      const booked = keep !== undefined && !taken(keep) ? keep : choosePort(preferred, taken);
       record = { ...record, port: booked, moved: booked !== preferred, command: composeRunCommand(command, type, preferred, booked) };
       this.#book.set(id, record);
     }

@@ -170,7 +170,8 @@ export class PtyService {
     await this.#start(workspaceId, project);
   }
 
-  async #start(workspaceId: string, project: Project): Promise<void> {
+  /** `ports`: by session, the port a restarted run had, which its start asks to keep. */
+  async #start(workspaceId: string, project: Project, ports = new Map<string, number>()): Promise<void> {
     const own = projectSessionId(workspaceId, project.id);
     const runners = resolveRunners(project);
     const sid = (id: string) => sessionIdFor(own, runners.find((r) => r.id === id)!, runners.length);
@@ -183,14 +184,14 @@ export class PtyService {
         const ready = await this.waitUntilReady(sid(awaited.id), awaited.command, session.id);
         if (!ready) continue;
       }
-      await this.startSession(session);
+      await this.startSession(session, ports.get(session.id));
     }
   }
 
   /**
-   * Stops the project's sessions and starts them again once the core has let go of their ports
-   * (at most RESTART_WAIT_MS), so a server comes back on the port it had. The tabs stay open. A
-   * Stop or Start of the project meanwhile replaces the pending start.
+   * Stops the project's sessions and starts them again, asking for the ports they had, once the
+   * core has let go of them (at most RESTART_WAIT_MS): a server comes back on its port. The tabs
+   * stay open. A Stop or Start of the project meanwhile replaces the pending start.
    */
   async restartProject(workspaceId: string, project: Project): Promise<void> {
     const own = projectSessionId(workspaceId, project.id);
@@ -198,12 +199,16 @@ export class PtyService {
     this.#restarting.set(own, token);
     try {
       const stopped = this.#runningSessions(own);
+      const ports = new Map(stopped.flatMap((id) => {
+        const lease = this.#ports.leaseFor(id);
+        return lease ? [[id, lease.port] as const] : [];
+      }));
       for (const id of stopped) await this.stopSession(id);
       this.#forgetExits(own);
       await this.#untilReleased(stopped, () => this.#restarting.get(own) === token);
       if (this.#restarting.get(own) !== token) return;
       this.#restarting.delete(own);
-      await this.#start(workspaceId, project);
+      await this.#start(workspaceId, project, ports);
     } finally {
       if (this.#restarting.get(own) === token) this.#restarting.delete(own);
     }
@@ -228,8 +233,9 @@ export class PtyService {
   /**
    * Starts one runner. The core decides whether the command serves something and books its port,
    * so the lease list is read from the core afterwards; a failed read is recorded, the start stands.
+   * `keepPort`: the port the session's previous run had, booked again when it is free.
    */
-  async startSession(session: Project): Promise<void> {
+  async startSession(session: Project, keepPort?: number): Promise<void> {
     this.#exitCodes.delete(session.id);
     await this.ensureShell(session);
     await this.#bridge.invoke('start_project', {
@@ -239,6 +245,7 @@ export class PtyService {
       command: session.default_command,
       path: session.path,
       preferred: preferredPort(session),
+      ...(keepPort === undefined ? {} : { keepPort }),
     });
     this.#running.add(session.id);
     this.openTerminalTab(session.id);

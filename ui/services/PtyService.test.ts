@@ -202,8 +202,8 @@ describe('PtyService restart', () => {
 
   it('starts again once the core has released the stopped run\'s port, keeping the tab', async () => {
     const { core, pty, leases } = setup();
+    leases.push({ ...booked('ws/web'), port: 4201, moved: true });
     await pty.startProject('ws', project());
-    leases.push(booked('ws/web'));
     const done = pty.restartProject('ws', project());
     await vi.advanceTimersByTimeAsync(1000);
     expect(core.log.filter((c) => c.cmd === 'stop_project').map((c) => c.args.projectId)).toEqual(['ws/web']);
@@ -215,6 +215,8 @@ describe('PtyService restart', () => {
     await done;
     expect(starts(core)).toEqual(['ws/web', 'ws/web']);
     expect([pty.isProjectRestarting('ws', 'web'), pty.isProjectRunning('ws', 'web')]).toEqual([false, true]);
+    // It asks for the port the run had, whatever it prefers.
+    expect(core.log.filter((c) => c.cmd === 'start_project').map((c) => c.args.keepPort)).toEqual([undefined, 4201]);
   });
 
   it('starts anyway when the port is still booked after the wait', async () => {

@@ -94,4 +94,10 @@ std::uint16_t Args::port(const char* key) const {
   fail(key, "expected an integer from 0 to 65535");
 }
 
+std::optional<std::uint16_t> Args::optional_port(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  return port(key);
+}
+
 }  // namespace orlesk::commands

@@ -44,6 +44,8 @@ class Args {
   const Json& value(const char* key) const;
   // A JSON integer from 0 to 65535. Fractions, negatives and larger numbers are refused.
   std::uint16_t port(const char* key) const;
+  // The same; missing or null means absent.
+  std::optional<std::uint16_t> optional_port(const char* key) const;
 
  private:
   const Json* find(const char* key) const;

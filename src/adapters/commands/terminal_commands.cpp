@@ -64,6 +64,7 @@ void register_terminal_commands(CommandTable& table) {
     request.command = args.string("command");
     request.path = args.path_text("path");
     request.preferred = args.port("preferred");
+    request.keep_port = args.optional_port("keepPort");
     auto record = pty_manager::start_project(services(context), request);
     if (!record) return std::move(record).error();
     return to_json(*record);

@@ -7,17 +7,21 @@ namespace orlesk::ports {
 
 void PortBook::Booking::remove(const std::string& session_id) { book_->entries_.erase(session_id); }
 
+bool PortBook::Booking::is_free(std::uint16_t port) {
+  bool booked = std::any_of(book_->entries_.begin(), book_->entries_.end(),
+                            [&](const auto& entry) { return entry.second.record.port == port; });
+  if (booked) return false;
+  const std::uint16_t candidate[] = {port};
+  auto answer = book_->probe_(candidate);
+  return answer.empty() || !answer[0];
+}
+
 std::uint16_t PortBook::Booking::choose_port(std::uint16_t preferred) {
   constexpr unsigned kCandidates = 40;
   for (unsigned k = 0; k < kCandidates; ++k) {
     unsigned p = preferred + k;
     if (p > 65535) break;
-    bool booked = std::any_of(book_->entries_.begin(), book_->entries_.end(),
-                              [&](const auto& entry) { return entry.second.record.port == p; });
-    if (booked) continue;
-    const std::uint16_t candidate[] = {static_cast<std::uint16_t>(p)};
-    auto answer = book_->probe_(candidate);
-    if (answer.empty() || !answer[0]) return candidate[0];
+    if (is_free(static_cast<std::uint16_t>(p))) return static_cast<std::uint16_t>(p);
   }
   unsigned fallback = preferred + kCandidates;
   return static_cast<std::uint16_t>(std::min(fallback, 65535u));

@@ -34,6 +34,8 @@ class PortBook {
     Booking(Booking&&) noexcept = default;
     // Removes the record of `session_id`, if any.
     void remove(const std::string& session_id);
+    // No record holds `port` and nothing listens on it (one probe).
+    bool is_free(std::uint16_t port);
     // The first of preferred, preferred + 1, ... (40 candidates, none above 65535) that no
     // record holds and nothing listens on, probed one after another; else preferred + 40, or
     // 65535 past the top, which is neither checked against the book nor probed.

@@ -125,7 +125,8 @@ Result<ports::PortRecord> start_project(const SessionServices& services, const S
   if (run_command::is_server_command(command)) {
     auto booking = services.ports.book();  // held across every probe of this booking
     booking.remove(request.session_id);
-    record.port = booking.choose_port(request.preferred);
+    record.port = request.keep_port && booking.is_free(*request.keep_port) ? *request.keep_port
+                                                                           : booking.choose_port(request.preferred);
     record.command = run_command::compose_run_command(command, request.type, request.preferred, record.port);
     record.moved = record.port != record.preferred;
     booking.insert(record, run);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,8 @@ struct StartRequest {
   std::string command;
   std::string path;
   std::uint16_t preferred = 0;
+  // The port a restarted run had: booked again when it is free, whatever `preferred` is.
+  std::optional<std::uint16_t> keep_port;
 };
 
 // Registers the run, books a port for a server command (rewriting the command for it), opens

@@ -77,14 +77,14 @@ class CapturingHandle final : public host::AppHandle {
   std::vector<Event> events_;
 };
 
-// A port with nothing listening on it and the next one free as well.
+// A port with nothing listening on it and the next two free as well.
 std::uint16_t free_port() {
   for (;;) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
     std::uint16_t port = acceptor.local_endpoint().port();
     acceptor.close();
-    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
+    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1) && !ports::probe_port(port + 2)) return port;
   }
 }
 
@@ -445,16 +445,17 @@ TEST_F(SessionsTest, TheRunBeginsWhenTheShellHasRunItsStartUpFiles) {
 TEST_F(SessionsTest, AShellThatEndsDuringARunEndsTheRun) {
   struct Case {
     std::string name;
+    std::string shell;
     std::string bashrc;
     std::string command;
     bool kill_shell;
     int code;
   };
-  for (const Case& c : {Case{"exit-in-bashrc", "exit 3\n", "sleep 1000", false, 3},
-                        Case{"killed-shell", "", "sh -c 'trap \"\" HUP; sleep 1000'", true, 128 + SIGKILL}}) {
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  for (const Case& c : {Case{"exit-in-bashrc", "/bin/bash", "exit 3\n", "sleep 1000", false, 3},
+                        Case{"killed-shell", "/bin/sh", "", "sh -c 'trap \"\" HUP; sleep 1000'", true, 128 + SIGKILL}}) {
     orlesk::testing::write_file(home / ".bashrc", c.bashrc);
-    ::setenv("SHELL", "/bin/bash", 1);
-    state.pty_state.set_shell_integration_dir(dir / "integration");
+    ::setenv("SHELL", c.shell.c_str(), 1);
     int sid = -1;
     if (c.kill_shell) {
       ASSERT_TRUE(open_session_shell(services, c.name, dir.str()));
@@ -471,13 +472,13 @@ TEST_F(SessionsTest, AShellThatEndsDuringARunEndsTheRun) {
       return std::any_of(events.begin(), events.end(), is_exit);
     })) << c.name << ": " << handle.output(c.name);
     auto events = handle.events();
-    EXPECT_EQ(std::find_if(events.begin(), events.end(), is_exit)->payload["exit_code"], c.code) << c.name;
+    EXPECT_EQ(std::find_if(events.begin(), events.end(), is_exit)->payload["exit_code"], c.code)
+        << c.name << ": " << handle.output(c.name);
     EXPECT_TRUE(state.ports.list().empty()) << c.name;
     EXPECT_EQ(state.running.started(c.name), std::nullopt) << c.name;
     EXPECT_TRUE(wait_until([&] { return !state.pty_state.contains(c.name); })) << c.name;
     if (c.kill_shell) {
       for (int pid : session_members(sid)) ::kill(pid, SIGKILL);  // the survivors of the hang-up
-      orlesk::testing::write_file(home / ".bashrc", "");
       ASSERT_TRUE(start_project(services, request(c.name, "echo fresh-$((2*21))", free_port())));
       EXPECT_TRUE(handle.wait_for_output(c.name, "fresh-42")) << handle.output(c.name);
     }
@@ -513,6 +514,19 @@ TEST_F(SessionsTest, TwoSessionsNeverShareAPort) {
   auto again = start_project(services, request("web::a", "npm run dev", port));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->port, port);
+  // A restart that keeps the port its run had gets it while it is free, composed for it, and
+  // the usual booking from the preferred port when it is not.
+  StartRequest keep = request("web::b", "npm run dev", port);
+  keep.keep_port = port + 1;
+  auto kept = start_project(services, keep);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->port, port + 1);
+  keep.session_id = "web::c";
+  auto taken = start_project(services, keep);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->port, port + 2);
+  EXPECT_EQ(taken->preferred, port);
+  EXPECT_EQ(taken->command, "PORT=" + std::to_string(port + 2) + " npm run dev");
 }
 
 TEST_F(SessionsTest, FailedStartLeavesNoRecordAndNoRun) {
