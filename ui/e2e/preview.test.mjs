@@ -57,7 +57,7 @@ test('web-console and billing-api run from the start, with their terminal lines 
 
   for (const [name, command, port] of [['web-console', 'npm start', 4200], ['billing-api', 'npm run dev', 3000]]) {
     await rowOf(page, name).getByRole('button', { name: `Open terminal for ${name}` }).click();
-    await waitForTerminal(page, name, new RegExp(`^\\$ ${command}\\nhttp://localhost:${port}$`, 'm'));
+    await waitForTerminal(page, `preview-orlesk/${name}`, new RegExp(`^\\$ ${command}\\nhttp://localhost:${port}$`, 'm'));
   }
   await page.getByRole('button', { name: 'Ports' }).click();
   const rows = page.getByRole('dialog').locator('tbody tr');

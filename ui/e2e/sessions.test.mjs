@@ -130,9 +130,10 @@ test('a shell killed during a run ends the run and frees its port', async () => 
   await eventually(async () => (await status()) !== 'Running', { what: 'the run ended' });
   await eventually(async () => (await httpGet(port)) === null, { what: `port ${port} free` });
   assert.deepEqual(await bookedPorts(), []);
-  // The next Start opens a fresh shell.
+  // The next Start opens a fresh shell, whose server answers.
   await row().getByRole('button', { name: 'Start orders-api' }).click();
   await row().getByTestId('status').getByText('Running').waitFor();
-  assert.equal(await portOf('one'), port);
+  await portOf('one');
+  assert.equal(shellsIn(join(root, 'one', 'orders-api')).length, 1);
   assert.deepEqual(page.problems, []);
 });

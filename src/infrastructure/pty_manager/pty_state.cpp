@@ -106,7 +106,6 @@ Status PtyState::type_run(const std::string& session_id, std::shared_ptr<Session
     session.held = std::move(input);
     return {};
   }
-  session.held.clear();
   return detail::begin_run(session, run, input);
 }
 

@@ -1,7 +1,6 @@
 // Terminal-session operations.
 #include "infrastructure/pty_manager/sessions.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <shared_mutex>
