@@ -13,14 +13,24 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const BINARY = resolve(process.env.ORLESK_BINARY ?? join(here, '..', '..', 'build', 'orlesk'));
 export const RESULTS = join(here, '..', 'test-results');
 
+/** Every folder tempDir made, removed when the test file's process ends (whatever the tests removed already). */
+const made = new Set();
+process.on('exit', () => {
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  const dir = mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  made.add(dir);
+  return dir;
 }
 
-/** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir = tempDir('data'), home, shell } = {}) {
-  const env = { ...process.env };
-  if (home) env.HOME = home;
+/**
+ * Starts `orlesk serve` and resolves with its start URL once it printed it. Its sessions' shells
+ * get a temporary HOME unless `home` is given, so that no test reads or writes the real one.
+ */
+export async function startServer({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
+  const env = { ...process.env, HOME: home };
   if (shell) env.SHELL = shell;
   // No display: the host then tells the page to use its own folder picker.
   delete env.DISPLAY;
@@ -174,12 +184,6 @@ export async function pickInPagePicker(page, path, entry) {
   if (entry) await picker.getByRole('button', { name: entry, exact: true }).waitFor();
   else await picker.locator('.none').waitFor();
   await picker.getByTestId('picker-choose').click();
-}
-
-/** True when the core under test answers `command` with something other than "not available yet". */
-export function coreHas(command, args) {
-  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
-  return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
 }
 
 /**

@@ -119,7 +119,7 @@ describe('PtyService sessions', () => {
     await pty.startProject('ws', project());
     await pty.startProject('ws', { ...sampleProject('lib', 'Node', 'npm run build') });
     expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'open_shell', 'start_project', 'list_ports']);
-    expect(ports.leases.map((l) => [l.session_id, l.port])).toEqual([['ws/web', 4201]]);
+    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['ws/web', 4201]]);
     expect([...pty.runningProjectIds]).toEqual(['ws/web', 'ws/lib']);
     leases.length = 0;
     core.emit('project-exited', { project_id: 'ws/web', exit_code: 1, extra: true });

@@ -81,7 +81,7 @@ const Json& Args::value(const char* key) const {
   return *v;
 }
 
-std::uint16_t Args::port(const char* key) const {
+std::uint16_t Args::uint16(const char* key) const {
   const Json* v = find(key);
   if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
   if (v->is_number_unsigned()) {
@@ -94,10 +94,10 @@ std::uint16_t Args::port(const char* key) const {
   fail(key, "expected an integer from 0 to 65535");
 }
 
-std::optional<std::uint16_t> Args::optional_port(const char* key) const {
+std::optional<std::uint16_t> Args::optional_uint16(const char* key) const {
   const Json* v = find(key);
   if (v == nullptr || v->is_null()) return std::nullopt;
-  return port(key);
+  return uint16(key);
 }
 
 }  // namespace orlesk::commands
