@@ -199,10 +199,11 @@ export class PtyService {
     this.#restarting.set(own, token);
     try {
       const stopped = this.#runningSessions(own);
-      const ports = new Map(stopped.flatMap((id) => {
+      const ports = new Map<string, number>();
+      for (const id of stopped) {
         const lease = this.#ports.leaseFor(id);
-        return lease ? [[id, lease.port] as const] : [];
-      }));
+        if (lease) ports.set(id, lease.port);
+      }
       for (const id of stopped) await this.stopSession(id);
       this.#forgetExits(own);
       await this.#untilReleased(stopped, () => this.#restarting.get(own) === token);
