@@ -285,6 +285,9 @@ WebKitWebView* Host::create_main_view() {
                                             content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                             nullptr));
   g_object_unref(content);
+  // Driven by a test, the terminals draw with xterm's DOM renderer, whose rows the test reads (the
+  // browser tests run chromium without WebGL for the same reason).
+  if (options_.automation) webkit_settings_set_enable_webgl(webkit_web_view_get_settings(main_view_), FALSE);
 
   // The main page stays on the orlesk:// scheme; everything else goes to the opener.
   main_allowed_ = [](const std::string& target) { return target.rfind("orlesk://app/", 0) == 0; };
