@@ -21,14 +21,24 @@ export const RESULTS = join(here, '..', 'test-results');
  */
 export const HOST = process.env.ORLESK_HOST === 'window' ? 'window' : 'serve';
 
+/** Every folder tempDir made, removed when the test file's process ends (whatever the tests removed already). */
+const made = new Set();
+process.on('exit', () => {
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  const dir = mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  made.add(dir);
+  return dir;
 }
 
-/** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir = tempDir('data'), home, shell } = {}) {
-  const env = { ...process.env };
-  if (home) env.HOME = home;
+/**
+ * Starts `orlesk serve` and resolves with its start URL once it printed it. Its sessions' shells
+ * get a temporary HOME unless `home` is given, so that no test reads or writes the real one.
+ */
+export async function startServer({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
+  const env = { ...process.env, HOME: home };
   if (shell) env.SHELL = shell;
   // No display: the host then tells the page to use its own folder picker.
   delete env.DISPLAY;
@@ -142,15 +152,16 @@ export async function openApp(context, server) {
 }
 
 /**
- * Orlesk on the host under test, with a fresh data folder, `home` and `shell` for its sessions.
+ * Orlesk on the host under test, with a fresh data folder, `home` (a temporary one unless given)
+ * and `shell` for its sessions.
  * `open()` answers a freshly loaded page: Playwright's page on `orlesk serve`, or the window's own
  * page, which offers the same methods. Both pages have `problems` (the page's errors) and
  * `writeClipboard(text)`. `stop()` ends Orlesk with SIGTERM, as logout does, and waits for it;
  * `pid` is Orlesk's process.
  */
-export async function startApp({ dataDir = tempDir('data'), home, shell } = {}) {
+export async function startApp({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
   if (HOST === 'window') {
-    const env = { ...(home && { HOME: home }), ...(shell && { SHELL: shell }) };
+    const env = { HOME: home, ...(shell && { SHELL: shell }) };
     const desktop = await startWindow({ binary: BINARY, dataDir, env, port: await freePort() });
     let loaded = false;
     return {
@@ -228,12 +239,6 @@ export async function pickInPagePicker(page, path, entry) {
   if (entry) await picker.getByRole('button', { name: entry, exact: true }).waitFor();
   else await picker.locator('.none').waitFor();
   await picker.getByTestId('picker-choose').click();
-}
-
-/** True when the core under test answers `command` with something other than "not available yet". */
-export function coreHas(command, args) {
-  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
-  return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
 }
 
 /**

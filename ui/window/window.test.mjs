@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { writeFileSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
+import { writeFileSync, readFileSync, readdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { BINARY, tempDir, projectsFixture, eventually, freePort } from '../e2e/helpers.mjs';
 import { startWindow } from '../e2e/window.mjs';
@@ -233,7 +233,6 @@ test('closing the window ends every process of its sessions', async () => {
   await own.close();
   assert.ok(!existsSync(`/proc/${own.pid}`) || /\) Z /.test(readFileSync(`/proc/${own.pid}/stat`, 'utf8')), 'Orlesk has ended');
   await eventually(() => membersOfSession(shell).length === 0, { what: 'no process of the session', timeout: 5_000 });
-  rmSync(dir, { recursive: true, force: true });
 });
 
 /** The most memory Orlesk's own process has held so far, in bytes (VmHWM). */
@@ -266,5 +265,4 @@ test('a page that stops taking its messages does not grow Orlesk without bound',
   await runIn('window.__call(3, "list_ports", {})');
   await eventually(() => runIn('return window.__seen.some((m) => m.id === 3)'), { what: 'an answer after the drop' });
   await own.stop();
-  rmSync(dir, { recursive: true, force: true });
 });
