@@ -280,6 +280,7 @@ WebKitWebView* Host::create_main_view() {
                    }),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, kChannel);
+  connect_page();
 
   main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                             content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
@@ -399,7 +400,6 @@ Result<platform::DialogChoice> Host::show_dialog(const platform::OpenDialogOptio
 }
 
 int Host::run() {
-  connect_page();
   // A stop signal (logout, kill) ends the sessions and then the loop, as closing the window does.
   core_.on_stop([] { post_to_main([] { gtk_main_quit(); }); });
   create_context();
