@@ -3,13 +3,13 @@
 // message channel. Its page offers the part of Playwright's Page and Locator that the suites use,
 // with the same meaning, so that one test file runs against both hosts (see startApp in helpers).
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const TIMEOUT = 30_000;
 
 /** A WebDriver endpoint: one request, its value or its error thrown. */
-export function webDriver(base) {
+function webDriver(base) {
   return async function request(method, path, body) {
     const res = await fetch(`${base}${path}`, {
       method,
@@ -17,11 +17,7 @@ export function webDriver(base) {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await res.json();
-    if (json.value?.error) {
-      const error = new Error(`${json.value.error}: ${json.value.message}`);
-      error.code = json.value.error;
-      throw error;
-    }
+    if (json.value?.error) throw new Error(`${json.value.error}: ${json.value.message}`);
     return json.value;
   };
 }
@@ -42,11 +38,18 @@ function childOf(parent, binary) {
   return null;
 }
 
-const alive = (pid) => existsSync(`/proc/${pid}`) && !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+function alive(pid) {
+  try {
+    return !/\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
 
 /**
  * Starts WebKitWebDriver and a session on `binary --automation --data-dir dataDir`, with `env`
- * added to the environment of both. Answers { driver, session, pid, page, request, stop, close }.
+ * added to the environment of both. Answers { pid, page, stop, close }: Orlesk's process, its
+ * page, and the two ways to end it.
  */
 export async function startWindow({ binary, dataDir, env, port }) {
   const base = `http://127.0.0.1:${port}`;
@@ -63,6 +66,7 @@ export async function startWindow({ binary, dataDir, env, port }) {
   const session = created.sessionId;
   await request('POST', `/session/${session}/timeouts`, { script: 120_000 });
   const pid = childOf(driver.pid, binary);
+  if (!pid) throw new Error(`no ${binary} started by WebKitWebDriver`);
   const page = new WindowPage((method, path, body) => request(method, `/session/${session}${path}`, body));
   const ended = async () => {
     await request('DELETE', `/session/${session}`).catch(() => {});
@@ -71,10 +75,10 @@ export async function startWindow({ binary, dataDir, env, port }) {
   return {
     pid,
     page,
-    /** Sends `signal` to Orlesk and waits until it has ended. */
-    async stop(signal = 'SIGTERM') {
-      if (pid && alive(pid)) {
-        process.kill(pid, signal);
+    /** Ends Orlesk with SIGTERM, as logout does, and waits until it has ended. */
+    async stop() {
+      if (alive(pid)) {
+        process.kill(pid, 'SIGTERM');
         const until = Date.now() + 15_000;
         while (alive(pid) && Date.now() < until) await sleep(50);
       }
@@ -84,7 +88,7 @@ export async function startWindow({ binary, dataDir, env, port }) {
     async close() {
       await page.request('DELETE', '/window').catch(() => {});
       const until = Date.now() + 15_000;
-      while (pid && alive(pid) && Date.now() < until) await sleep(50);
+      while (alive(pid) && Date.now() < until) await sleep(50);
       await ended();
     },
   };
@@ -167,24 +171,22 @@ function engine() {
     const inner = [...node.childNodes].map(contentName).join('');
     return inline ? inner : ` ${inner} `;
   };
-  const labelTexts = (el) => {
-    const ids = el.getAttribute('aria-labelledby');
-    if (ids) {
-      const refs = ids.split(/\s+/).map((id) => document.getElementById(id)).filter(Boolean);
-      if (refs.length) return [refs.map((r) => contentName(r)).join(' ')];
-    }
-    const texts = [];
-    const aria = el.getAttribute('aria-label');
-    if (aria && norm(aria)) texts.push(aria);
-    for (const label of el.labels ?? []) texts.push(contentName(label));
-    return texts;
+  // The text of the elements that aria-labelledby names, if it names any.
+  const labelledBy = (el) => {
+    const refs = (el.getAttribute('aria-labelledby') || '').split(/\s+/).map((id) => id && document.getElementById(id)).filter(Boolean);
+    return refs.length ? refs.map((r) => contentName(r)).join(' ') : null;
   };
+  // What getByLabel matches: aria-labelledby, else aria-label and the element's <label>s.
+  const labelTexts = (el) => {
+    const referenced = labelledBy(el);
+    if (referenced !== null) return [referenced];
+    const aria = el.getAttribute('aria-label');
+    return [...(aria && norm(aria) ? [aria] : []), ...[...(el.labels ?? [])].map((label) => contentName(label))];
+  };
+  // The accessible name, enough of it for the roles the suites look for.
   const nameOf = (el) => {
-    const ids = el.getAttribute('aria-labelledby');
-    if (ids) {
-      const refs = ids.split(/\s+/).map((id) => document.getElementById(id)).filter(Boolean);
-      if (refs.length) return norm(refs.map((r) => contentName(r)).join(' '));
-    }
+    const referenced = labelledBy(el);
+    if (referenced !== null) return norm(referenced);
     const aria = el.getAttribute('aria-label');
     if (aria && norm(aria)) return norm(aria);
     if (el instanceof HTMLInputElement && ['submit', 'button', 'reset'].includes(el.type)) return norm(el.value);
@@ -206,7 +208,7 @@ function engine() {
     const add = (el) => {
       if (!out.includes(el)) out.push(el);
     };
-    if (s.nth !== undefined) return roots.length ? [roots.at(s.nth)].filter(Boolean) : [];
+    if (s.first) return roots.slice(0, 1);
     if (s.hasText !== undefined || s.has !== undefined) {
       const match = s.hasText !== undefined ? textMatcher(s.hasText) : null;
       return roots.filter((el) => (!match || match(textOf(el))) && (!s.has || locate(s.has, [el]).length > 0));
@@ -226,7 +228,6 @@ function engine() {
         const match = s.name !== undefined ? textMatcher(s.name) : null;
         for (const el of descendants(root)) {
           if (roleOf(el) !== s.role || hiddenForAria(el)) continue;
-          if (s.checked !== undefined && (el.checked ?? el.getAttribute('aria-checked') === 'true') !== s.checked) continue;
           if (match && !match(nameOf(el))) continue;
           add(el);
         }
@@ -335,18 +336,6 @@ export class WindowPage {
     return this.run(`return (${fn})(args[0]);`, arg);
   }
 
-  async waitForFunction(fn, arg, { timeout = TIMEOUT } = {}) {
-    const deadline = Date.now() + timeout;
-    while (!(await this.evaluate(fn, arg))) {
-      if (Date.now() > deadline) throw new Error(`${fn} did not hold within ${timeout} ms`);
-      await sleep(100);
-    }
-  }
-
-  async title() {
-    return this.#request('GET', '/title');
-  }
-
   async reload() {
     await this.#request('POST', '/refresh', {});
   }
@@ -367,8 +356,8 @@ export class WindowPage {
   getByText(text, { exact } = {}) {
     return new WindowLocator(this, [{ text: asMatcher(text, exact) }]);
   }
-  getByRole(role, { name, exact, checked } = {}) {
-    return new WindowLocator(this, [{ role, name: name === undefined ? undefined : asMatcher(name, exact), checked }]);
+  getByRole(role, { name, exact } = {}) {
+    return new WindowLocator(this, [{ role, name: name === undefined ? undefined : asMatcher(name, exact) }]);
   }
   getByLabel(text, { exact } = {}) {
     return new WindowLocator(this, [{ label: asMatcher(text, exact) }]);
@@ -411,8 +400,8 @@ export class WindowLocator {
   getByText(text, { exact } = {}) {
     return this.#then({ text: asMatcher(text, exact) });
   }
-  getByRole(role, { name, exact, checked } = {}) {
-    return this.#then({ role, name: name === undefined ? undefined : asMatcher(name, exact), checked });
+  getByRole(role, { name, exact } = {}) {
+    return this.#then({ role, name: name === undefined ? undefined : asMatcher(name, exact) });
   }
   getByLabel(text, { exact } = {}) {
     return this.#then({ label: asMatcher(text, exact) });
@@ -424,13 +413,7 @@ export class WindowLocator {
     return this.#then({ hasText: hasText === undefined ? undefined : asMatcher(hasText, false), has: has?.steps });
   }
   first() {
-    return this.#then({ nth: 0 });
-  }
-  last() {
-    return this.#then({ nth: -1 });
-  }
-  nth(n) {
-    return this.#then({ nth: n });
+    return this.#then({ first: true });
   }
 
   /** The steps, for use inside another locator's filter. */
@@ -453,7 +436,6 @@ export class WindowLocator {
    */
   async #one(body, { ready = 'return true;', timeout = TIMEOUT } = {}, ...args) {
     const deadline = Date.now() + timeout;
-    let last = 'nothing found';
     for (;;) {
       const answer = await this.#all(`if (els.length !== 1) return { count: els.length };
         const el = els[0];
@@ -461,14 +443,16 @@ export class WindowLocator {
         return { count: 1, value: await (async () => { ${body} })() };`, ...args);
       if (answer.count > 1) throw new Error(`strict mode: ${answer.count} elements match ${JSON.stringify(this.#steps)}`);
       if (answer.count === 1 && !answer.waiting) return answer.value;
-      last = answer.count === 0 ? 'nothing found' : 'found, not ready';
-      if (Date.now() > deadline) throw new Error(`${JSON.stringify(this.#steps)}: ${last} within ${timeout} ms`);
+      if (Date.now() > deadline) {
+        throw new Error(`${JSON.stringify(this.#steps)}: ${answer.count ? 'found, not ready' : 'nothing found'} within ${timeout} ms`);
+      }
       await sleep(100);
     }
   }
 
-  #actionable(extra = '') {
-    return `el.scrollIntoView({ block: 'center', inline: 'center' }); return $.visible(el) && !el.disabled ${extra};`;
+  // Ready for an action: in view, visible, enabled.
+  #actionable() {
+    return "el.scrollIntoView({ block: 'center', inline: 'center' }); return $.visible(el) && !el.disabled;";
   }
 
   async waitFor({ state = 'visible', timeout = TIMEOUT } = {}) {
@@ -543,9 +527,6 @@ export class WindowLocator {
   }
   isDisabled() {
     return this.#one('return !!el.disabled;');
-  }
-  isVisible() {
-    return this.#all('return els.length > 0 && $.visible(els[0]);');
   }
   inputValue() {
     return this.#one('return el.value;');

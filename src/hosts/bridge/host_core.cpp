@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/data_dir.hpp"
-#include "platform/paths.hpp"
 
 namespace orlesk::bridge {
 

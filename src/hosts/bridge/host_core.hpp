@@ -81,7 +81,6 @@ class HostCore {
   CallBoundary& calls() noexcept { return calls_; }
   Pages& pages() noexcept { return pages_; }
   host::AppHandle& handle() noexcept { return handle_; }
-  const std::filesystem::path& data_dir() const noexcept { return options_.data_dir; }
 
  private:
   // Events go to every page; window requests to the host's opener or to the pages.
