@@ -144,6 +144,18 @@ test('calls and events travel through the message channel', async () => {
   );
   await run('window.__call(9004, "stop_project", { projectId: "wt-shell" })');
   await answer(9004);
+
+  // A run whose shell ends ends with it, with the shell's code.
+  await run(
+    'window.__call(9005, "start_project", { projectId: "wt-run", projectName: "run", projectType: "Node", command: "exit 7", path: arguments[0], preferred: 3000 })',
+    fixture.folder,
+  );
+  assert.equal((await answer(9005)).ok.project_id, 'wt-run');
+  const exited = await eventually(
+    () => run(`return window.__seen.find((m) => m.event === 'project-exited' && m.payload.project_id === 'wt-run') ?? null`),
+    { what: 'project-exited of the ended shell' },
+  );
+  assert.deepEqual(exited.payload, { project_id: 'wt-run', exit_code: 7 });
 });
 
 test('the page policy keeps out an inline script', async () => {
