@@ -1,6 +1,7 @@
 #include "app/data_dir.hpp"
 
 #include "domain/common/identity.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::app {
@@ -10,5 +11,7 @@ std::filesystem::path default_data_dir() {
   if (base.empty()) base = std::filesystem::temp_directory_path();
   return base / std::string(kIdentifier);
 }
+
+Status prepare_data_dir(const std::filesystem::path& dir) { return platform::create_private_folder(dir); }
 
 }  // namespace orlesk::app
