@@ -41,7 +41,8 @@ after(() => {
 });
 
 test('lintian reports no error', () => {
-  const lint = run('lintian', ['--fail-on', 'error', DEB]);
+  // lintian leaves its scratch files in TMPDIR: ours, removed after the tests.
+  const lint = run('lintian', ['--fail-on', 'error', DEB], { env: { ...process.env, TMPDIR: temp } });
   if (lint.stdout) console.log(lint.stdout.trimEnd());  // its warnings, for the log
   assert.equal(lint.status, 0, lint.stdout + lint.stderr);
   assert.doesNotMatch(lint.stdout, /^E: /m);
