@@ -18,7 +18,9 @@ export function tempDir(prefix) {
 }
 
 /** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir = tempDir('data'), home, shell } = {}) {
+export async function startServer({ dataDir, home, shell } = {}) {
+  const ownData = !dataDir;  // made here, so removed at stop()
+  dataDir ??= tempDir('data');
   const env = { ...process.env };
   if (home) env.HOME = home;
   if (shell) env.SHELL = shell;
@@ -49,15 +51,17 @@ export async function startServer({ dataDir = tempDir('data'), home, shell } = {
     pid: proc.pid,
     origin: url.origin,
     port: Number(url.port),
-    token: url.searchParams.get('token'),
+    token: new URLSearchParams(url.hash.slice(1)).get('token'),
     dataDir,
     async stop() {
-      if (proc.exitCode !== null) return;
-      const exited = new Promise((r) => proc.once('exit', r));
-      proc.kill('SIGTERM');
-      const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
-      await exited;
-      clearTimeout(timer);
+      if (proc.exitCode === null) {
+        const exited = new Promise((r) => proc.once('exit', r));
+        proc.kill('SIGTERM');
+        const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
+        await exited;
+        clearTimeout(timer);
+      }
+      if (ownData) rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }
@@ -119,7 +123,7 @@ export async function launchBrowser({ webgl = false } = {}) {
   };
 }
 
-/** Opens the start URL (token exchange and redirect) and waits for the page to be ready. */
+/** Opens the start URL (the page keeps the token of its fragment) and waits for the page to be ready. */
 export async function openApp(context, server) {
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
@@ -178,7 +182,13 @@ export async function pickInPagePicker(page, path, entry) {
 
 /** True when the core under test answers `command` with something other than "not available yet". */
 export function coreHas(command, args) {
-  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], { encoding: 'utf8', timeout: 20_000 });
+  const data = tempDir('call');
+  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], {
+    encoding: 'utf8',
+    timeout: 20_000,
+    env: { ...process.env, XDG_DATA_HOME: data },
+  });
+  rmSync(data, { recursive: true, force: true });
   return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
 }
 

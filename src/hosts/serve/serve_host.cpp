@@ -14,6 +14,7 @@
 
 #include "adapters/commands/dispatcher.hpp"
 #include "app/app_state.hpp"
+#include "app/data_dir.hpp"
 #include "hosts/serve/access_policy.hpp"
 #include "hosts/assets/asset_store.hpp"
 #include "hosts/serve/hub.hpp"
@@ -25,6 +26,10 @@
 namespace orlesk::serve {
 
 int run(const ServeOptions& options) {
+  if (auto ready = app::prepare_data_dir(options.data_dir); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   auto policy = AccessPolicy::generate();
   if (!policy) {
     std::cerr << "orlesk: " << policy.error().message << "\n";

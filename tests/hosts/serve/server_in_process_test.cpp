@@ -52,7 +52,7 @@ class InProcessServer {
         assets_(assets::AssetStore::from(table_).value()),
         services_({.data_dir = data_.path(), .open_url = nullptr}),
         calls_(dispatcher_, services_),
-        server_(io_, {.policy = AccessPolicy("tok", "sess"),
+        server_(io_, {.policy = AccessPolicy("tok"),
                       .assets = &assets_,
                       .hub = &hub,
                       .calls = &calls_,
@@ -63,7 +63,6 @@ class InProcessServer {
     auto listening = server_.listen(0);
     if (!listening) throw std::runtime_error(listening.error().message);
     port = server_.port();
-    cookie = "orlesk-session-" + std::to_string(port) + "=sess";
     origin = "http://127.0.0.1:" + std::to_string(port);
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -100,7 +99,8 @@ class InProcessServer {
   Hub hub;
   ServeAppHandle handle{hub};
   std::uint16_t port = 0;
-  std::string cookie, origin;
+  const std::string token = "tok";
+  std::string origin;
 
  private:
   static const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -120,8 +120,8 @@ class InProcessServer {
 
 TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   InProcessServer server;
-  WsClient a(server.port, server.cookie, server.origin);
-  WsClient b(server.port, server.cookie, server.origin);
+  WsClient a(server.port, server.token, server.origin);
+  WsClient b(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
 
   server.handle.emit("pty-output", {{"project_id", "web"}, {"data", "hello\r\n"}});
@@ -144,7 +144,7 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
 
 TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003) {
   InProcessServer server;
-  WsClient page(server.port, server.cookie, server.origin);
+  WsClient page(server.port, server.token, server.origin);
   page.send("not json");
   auto answer = page.receive();
   ASSERT_TRUE(answer);
@@ -154,7 +154,7 @@ TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003)
 
   // A message over the cap is refused from its header, before its body is read.
   {
-    WsClient big(server.port, server.cookie, server.origin);
+    WsClient big(server.port, server.token, server.origin);
     big.send(R"({"id":3,"cmd":"list_ports","args":{"pad":")" + std::string(bridge::kMaxMessageBytes, 'x') + "\"}}");
     EXPECT_FALSE(big.receive());
     EXPECT_EQ(big.stream().reason().code, boost::beast::websocket::close_code::too_big);
@@ -176,7 +176,7 @@ TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
   {
     InProcessServer server(kDefaultMaxQueuedBytes, kDefaultEventHighWaterBytes, kDefaultEventWait, 32);
-    WsClient page(server.port, server.cookie, server.origin);
+    WsClient page(server.port, server.token, server.origin);
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> idle;
     for (int i = 0; i < 150; ++i) {
@@ -185,7 +185,7 @@ TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
     }
     // Each idle connection costs a descriptor here and one in the server: without the cap the
     // server runs out, and the page below could not connect.
-    WsClient late(server.port, server.cookie, server.origin);
+    WsClient late(server.port, server.token, server.origin);
     EXPECT_EQ(late.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
     EXPECT_EQ(page.call(2, "list_ports", "{}"), R"({"id":2,"ok":[]})");
   }
@@ -198,7 +198,7 @@ std::string output_event(const std::string& data) {
 
 TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneAsItself) {
   InProcessServer server;
-  WsClient page(server.port, server.cookie, server.origin);
+  WsClient page(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(1));
 
   // A lone event on an idle socket goes out at once, as itself: nothing waits for company.
@@ -240,7 +240,7 @@ TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSender
   // Each case on a fresh page, whose socket is idle.
   struct Page {
     InProcessServer server;
-    WsClient client{server.port, server.cookie, server.origin};
+    WsClient client{server.port, server.token, server.origin};
     void emit(const std::string& data) { server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
   };
   {
@@ -285,7 +285,7 @@ TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   // overflowing the cap, so it receives every one and stays connected.
   constexpr std::size_t kCap = 1024 * 1024;
   InProcessServer server(kCap, 128 * 1024, std::chrono::seconds(10));
-  WsClient slow(server.port, server.cookie, server.origin);
+  WsClient slow(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(1));
 
   constexpr int kEvents = 400;  // 25 MiB, far beyond the cap
@@ -309,8 +309,8 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
   // A page that never reads is waited for once (briefly here), then treated as stalled.
   constexpr std::size_t kCap = 256 * 1024;
   InProcessServer server(kCap, 64 * 1024, std::chrono::milliseconds(200));
-  WsClient slow(server.port, server.cookie, server.origin);  // never reads while events flow
-  WsClient fast(server.port, server.cookie, server.origin);
+  WsClient slow(server.port, server.token, server.origin);  // never reads while events flow
+  WsClient fast(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
 
   std::atomic<int> fast_received{0};
@@ -346,13 +346,13 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
 
 TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) {
   InProcessServer server;
-  auto plain = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}});
+  auto plain = http_get(server.port, "/assets/app.js");
   EXPECT_EQ(plain.status, 200);
   EXPECT_EQ(plain.body, kScript);
   EXPECT_EQ(plain.header("Content-Encoding"), "");
   EXPECT_EQ(plain.header("Content-Type"), "text/javascript; charset=utf-8");
 
-  auto packed = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "gzip, br"}});
+  auto packed = http_get(server.port, "/assets/app.js", {{"Accept-Encoding", "gzip, br"}});
   EXPECT_EQ(packed.status, 200);
   EXPECT_EQ(packed.header("Content-Encoding"), "br");
   std::string unpacked(kScript.size(), '\0');
@@ -361,18 +361,18 @@ TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) 
                                     reinterpret_cast<uint8_t*>(unpacked.data())),
             BROTLI_DECODER_RESULT_SUCCESS);
   EXPECT_EQ(unpacked, kScript);
-  EXPECT_EQ(http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "br;q=0"}})
+  EXPECT_EQ(http_get(server.port, "/assets/app.js", {{"Accept-Encoding", "br;q=0"}})
                 .header("Content-Encoding"),
             "");
 
-  auto index = http_get(server.port, "/", {{"Cookie", server.cookie}});
+  auto index = http_get(server.port, "/");
   EXPECT_NE(index.header("Content-Security-Policy")
                 .find("script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng=';"),
             std::string::npos)
       << index.header("Content-Security-Policy");
   EXPECT_TRUE(index.header("Content-Security-Policy").ends_with("; frame-ancestors 'none'"));
   EXPECT_EQ(index.header("Cache-Control"), "no-store");
-  EXPECT_EQ(http_get(server.port, "/assets/app.js").status, 403) << "assets need the cookie too";
+  EXPECT_EQ(index.header("Set-Cookie"), "");
 }
 
 }  // namespace
