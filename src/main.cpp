@@ -50,10 +50,15 @@ int run_call(int argc, char** argv) {
     }
   }
   if (argc > 4) return usage_error("call takes one JSON argument object");
+  const auto data_dir = orlesk::app::default_data_dir();
+  if (auto ready = orlesk::app::prepare_data_dir(data_dir); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   // The handle outlives the state: session readers may emit until the state shuts them out.
   orlesk::host::NullAppHandle handle;
   orlesk::app::AppState state;
-  state.pty_state.set_shell_integration_dir(orlesk::app::default_data_dir() / "shell-integration");
+  state.pty_state.set_shell_integration_dir(data_dir / "shell-integration");
   orlesk::commands::Dispatcher dispatcher(state, handle, 4);
   auto answer = dispatcher.call(std::move(name), std::move(args));
   if (!answer.ok) {
