@@ -1,4 +1,5 @@
-// Entry point: the typeface, the colour tokens, the window's error handler, then the app.
+// Entry point: the typeface, the colour tokens, the bridge (the core's, else the preview's sample
+// core), then the services and the app.
 import '@fontsource/inter/400.css';
 import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
@@ -7,6 +8,8 @@ import './styles/theme.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { createServices } from './services/context';
+import { hostBridge } from './services/bridge';
+import { PreviewBridge } from './preview/PreviewBridge';
 
-const services = createServices();
+const services = createServices(hostBridge() ?? new PreviewBridge());
 mount(App, { target: document.getElementById('app')!, props: { services } });

@@ -13,16 +13,24 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const BINARY = resolve(process.env.ORLESK_BINARY ?? join(here, '..', '..', 'build', 'orlesk'));
 export const RESULTS = join(here, '..', 'test-results');
 
+/** Every folder tempDir made, removed when the test file's process ends (whatever the tests removed already). */
+const made = new Set();
+process.on('exit', () => {
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  const dir = mkdtempSync(join(tmpdir(), `orlesk-e2e-${prefix}-`));
+  made.add(dir);
+  return dir;
 }
 
-/** Starts `orlesk serve` and resolves with its start URL once it printed it. */
-export async function startServer({ dataDir, home, shell } = {}) {
-  const ownData = !dataDir;  // made here, so removed at stop()
-  dataDir ??= tempDir('data');
-  const env = { ...process.env };
-  if (home) env.HOME = home;
+/**
+ * Starts `orlesk serve` and resolves with its start URL once it printed it. Its sessions' shells
+ * get a temporary HOME unless `home` is given, so that no test reads or writes the real one.
+ */
+export async function startServer({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
+  const env = { ...process.env, HOME: home };
   if (shell) env.SHELL = shell;
   // No display: the host then tells the page to use its own folder picker.
   delete env.DISPLAY;
@@ -54,14 +62,12 @@ export async function startServer({ dataDir, home, shell } = {}) {
     token: new URLSearchParams(url.hash.slice(1)).get('token'),
     dataDir,
     async stop() {
-      if (proc.exitCode === null) {
-        const exited = new Promise((r) => proc.once('exit', r));
-        proc.kill('SIGTERM');
-        const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
-        await exited;
-        clearTimeout(timer);
-      }
-      if (ownData) rmSync(dataDir, { recursive: true, force: true });
+      if (proc.exitCode !== null) return;
+      const exited = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGTERM');
+      const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
+      await exited;
+      clearTimeout(timer);
     },
   };
 }
@@ -178,18 +184,6 @@ export async function pickInPagePicker(page, path, entry) {
   if (entry) await picker.getByRole('button', { name: entry, exact: true }).waitFor();
   else await picker.locator('.none').waitFor();
   await picker.getByTestId('picker-choose').click();
-}
-
-/** True when the core under test answers `command` with something other than "not available yet". */
-export function coreHas(command, args) {
-  const data = tempDir('call');
-  const r = spawnSync(BINARY, ['call', command, JSON.stringify(args)], {
-    encoding: 'utf8',
-    timeout: 20_000,
-    env: { ...process.env, XDG_DATA_HOME: data },
-  });
-  rmSync(data, { recursive: true, force: true });
-  return !/not available yet/i.test(`${r.stdout}${r.stderr}`);
 }
 
 /**

@@ -1,7 +1,7 @@
 // Window-wide behaviour against a real `orlesk serve`: the keyboard rules and the stored theme.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser, openApp, coreHas, projectsFixture, pickInPagePicker } from './helpers.mjs';
+import { startServer, launchBrowser, openApp, projectsFixture, pickInPagePicker } from './helpers.mjs';
 
 let server;
 let browser;
@@ -68,7 +68,7 @@ test('Ctrl+K toggles the palette, Escape closes it and gives the focus back', as
   await page.close();
 });
 
-test('Ctrl+` shows and hides the terminal dock only while the workspace has terminal tabs', async (t) => {
+test('Ctrl+` shows and hides the terminal dock only while the workspace has terminal tabs', async () => {
   const page = await openApp(browser.context, server);
   await page.getByRole('button', { name: 'New workspace' }).click();
   await page.keyboard.type('Keys');
@@ -82,11 +82,6 @@ test('Ctrl+` shows and hides the terminal dock only while the workspace has term
   await page.keyboard.press('Control+f');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Filter projects');
 
-  if (!coreHas('open_shell', { projectId: 'e2e-probe', path: fixture.folder }) || !coreHas('scan_folder', { path: fixture.folder })) {
-    t.skip('the core cannot scan folders or open shells yet');
-    await page.close();
-    return;
-  }
   // A workspace with projects, and a terminal tab for one of them.
   await page.getByRole('button', { name: 'Import folder' }).click();
   await pickInPagePicker(page, fixture.folder, 'storefront');

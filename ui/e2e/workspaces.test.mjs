@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startServer, launchBrowser, openApp, projectsFixture, pickInPagePicker, coreHas, tempDir, RESULTS } from './helpers.mjs';
+import { startServer, launchBrowser, openApp, projectsFixture, pickInPagePicker, tempDir, RESULTS } from './helpers.mjs';
 
 let browser;
 let fixture;
@@ -20,11 +20,7 @@ after(async () => {
   fixture?.remove();
 });
 
-test('a folder imported through the page picker shows its summary and survives a restart', async (t) => {
-  if (!coreHas('scan_folder', { path: fixture.folder })) {
-    t.skip('the core cannot scan folders yet');
-    return;
-  }
+test('a folder imported through the page picker shows its summary and survives a restart', async () => {
   let server = await startServer({ dataDir });
   try {
     const page = await openApp(browser.context, server);
@@ -89,30 +85,26 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
     assert.equal(await page.getByTestId('project-section').getByRole('heading', { level: 1 }).textContent(), 'Side projects');
     await page.getByText('Projects from any folder').waitFor();
 
-    let projects = 0;
-    if (coreHas('inspect_project', { path: join(fixture.folder, 'api') })) {
-      // "Add project" opens its dialog; Browse goes through the page's own picker; the same folder twice is refused.
-      const dialog = page.getByTestId('add-project-dialog');
-      for (let i = 0; i < 2; i++) {
-        await page.getByRole('button', { name: 'Add project' }).first().click();
-        await dialog.getByRole('button', { name: 'Browse' }).click();
-        await pickInPagePicker(page, join(fixture.folder, 'api'));
-        await page.getByTestId('folder-picker').waitFor({ state: 'detached' });
-        assert.equal(await dialog.getByPlaceholder('/path/to/project').inputValue(), join(fixture.folder, 'api'));
-        await dialog.getByRole('button', { name: 'Add', exact: true }).click();
-      }
-      await dialog.getByText('This folder is already in the workspace').waitFor();
-      await page.keyboard.press('Escape');
-      await dialog.waitFor({ state: 'detached' });
-      assert.deepEqual(await page.getByTestId('project-name').allTextContents(), ['api']);
-      projects = 1;
-      await page.getByRole('button', { name: 'Edit Side projects' }).click();
-      await editor.getByRole('button', { name: 'Delete', exact: true }).click();
-      assert.match((await editor.getByRole("alert").textContent()).replace(/\s+/g, " "), /Its 1 project folder stays on disk\./);
-      await page.keyboard.press('Escape');
-      await page.keyboard.press('Escape');
-      await editor.waitFor({ state: 'detached' });
+    // "Add project" opens its dialog; Browse goes through the page's own picker; the same folder twice is refused.
+    const dialog = page.getByTestId('add-project-dialog');
+    for (let i = 0; i < 2; i++) {
+      await page.getByRole('button', { name: 'Add project' }).first().click();
+      await dialog.getByRole('button', { name: 'Browse' }).click();
+      await pickInPagePicker(page, join(fixture.folder, 'api'));
+      await page.getByTestId('folder-picker').waitFor({ state: 'detached' });
+      assert.equal(await dialog.getByPlaceholder('/path/to/project').inputValue(), join(fixture.folder, 'api'));
+      await dialog.getByRole('button', { name: 'Add', exact: true }).click();
     }
+    await dialog.getByText('This folder is already in the workspace').waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(await page.getByTestId('project-name').allTextContents(), ['api']);
+    await page.getByRole('button', { name: 'Edit Side projects' }).click();
+    await editor.getByRole('button', { name: 'Delete', exact: true }).click();
+    assert.match((await editor.getByRole("alert").textContent()).replace(/\s+/g, " "), /Its 1 project folder stays on disk\./);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
 
     await page.getByRole('button', { name: 'Edit Side projects' }).click();
     await editor.getByRole('heading', { name: 'Edit workspace' }).waitFor();
@@ -160,7 +152,7 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
 
     await editor.getByRole('button', { name: 'Save' }).click();
     await editor.waitFor({ state: 'detached' });
-    assert.match(await card.textContent(), projects ? /Labs\s*1 project\b/ : /Labs\s*0 projects/);
+    assert.match(await card.textContent(), /Labs\s*1 project\b/);
     assert.equal(await card.locator('img.mark-image').count(), 1);
 
     // The change was saved: a reload finds it.
@@ -172,9 +164,7 @@ test('the workspace editor creates, renames and deletes a workspace', async () =
     const alert = editor.getByRole('alert');
     assert.equal(
       (await alert.locator('p').textContent()).replace(/\s+/g, ' ').trim(),
-      projects
-        ? 'Delete Labs? Its 1 project folder stays on disk. Orlesk forgets their commands and runners.'
-        : 'Delete Labs? Its 0 project folders stay on disk. Orlesk forgets their commands and runners.',
+      'Delete Labs? Its 1 project folder stays on disk. Orlesk forgets their commands and runners.',
     );
     // Escape closes the confirmation first, then the dialog.
     await page.keyboard.press('Escape');

@@ -134,7 +134,7 @@ describe('PreviewBridge answers', () => {
   it('refuses unknown commands and missing arguments with an error string', async () => {
     const { bridge } = setup();
     await expect(bridge.invoke('Scan_folder', { path: '/' })).rejects.toBe('command Scan_folder not found');
-    await expect(bridge.invoke('plugin:dialog|list_folders', { path: '/' })).rejects.toBe('plugin:dialog|list_folders not found');
+    await expect(bridge.invoke('plugin:fs|list_folders', { path: '/' })).rejects.toBe('plugin:fs|list_folders not found');
     await expect(bridge.invoke('open_shell', { projectId: 'x' })).rejects.toBe('open_shell needs the string argument path');
   });
 });

@@ -1,7 +1,6 @@
 // The sample projects' git repositories, kept in memory: listings, switch plans and switches with
 // the core's answers. A folder is known by its last segment; notifier and worker share one
 // repository, so switching one moves the other.
-import type { BranchStore } from '../services/BranchSwitchService';
 import type { BlockReason, BranchListing, SwitchOutcome, SwitchPlan, SwitchPreview } from '../services/branches';
 import type { ProjectGitInfo } from '../services/types';
 import { SAMPLE_ROOT, sampleWorkspaces } from './samples';
@@ -44,7 +43,7 @@ function baseError(base: string | null, remote: readonly string[]): string | nul
   return remote.includes(base) ? null : `origin/${base} does not exist`;
 }
 
-export class SampleBranchStore implements BranchStore {
+export class SampleBranchStore {
   /** Made on first use, all at once, so a shared repository is never made twice. */
   #repositories: Map<string, Repository> | null = null;
 

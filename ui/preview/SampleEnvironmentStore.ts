@@ -1,6 +1,6 @@
 // Environment files of the sample projects, kept in memory: each project works on its own copy,
 // and a failure is the error text the core would give.
-import type { EnvProject, EnvironmentStore } from '../services/EnvironmentService';
+import type { EnvProject } from '../services/EnvironmentService';
 import { envFormatOf, envLabel, envValidationMessage, type EnvFile } from '../services/environment';
 
 const file = (path: string, format: string, label: string, variables: [string, string][]): EnvFile => ({
@@ -37,7 +37,7 @@ function sampleFiles(id: string): EnvFile[] {
 const copy = (f: EnvFile): EnvFile => ({ ...f, variables: f.variables.map((v) => ({ ...v })) });
 const lastSegment = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? '';
 
-export class SampleEnvironmentStore implements EnvironmentStore {
+export class SampleEnvironmentStore {
   #projects = new Map<string, EnvFile[]>();
 
   #files(project: EnvProject): EnvFile[] {

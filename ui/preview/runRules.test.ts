@@ -6,7 +6,7 @@ import { appendPortFlag, choosePort, composeRunCommand, isServerCommand, rewrite
 
 interface Rules {
   compositions: { type: string; command: string; preferred: number; booked: number; typed: string }[];
-  port_flags: { command: string; rewritten: string }[];
+  port_flags: { command: string; rewritten: string | null }[];
   appended_flags: { type: string; command: string; port: number; result: string }[];
   server_commands: { command: string; server: boolean }[];
   trims: { text: string; trimmed: string }[];

@@ -39,34 +39,65 @@ export function isServerCommand(command: string): boolean {
   return containsWord(text, 'serve') || containsWord(text, 'start') || containsWord(text, 'dev');
 }
 
-const FLAG_PATTERNS = ['--port=', '--port ', '-p=', ' -p ', '--server.port='];
+const isBlank = (c: string | undefined) => c === ' ' || c === '\t';
 const isAsciiSpace = (c: string | undefined) => c === ' ' || c === '\t' || c === '\n' || c === '\f' || c === '\r';
+/** A shell word ends at white space or at one of the shell's operator characters. */
+const endsWord = (c: string) => isAsciiSpace(c) || c === '\v' || '|&;()<>'.includes(c);
+
+/** Length of the port value that starts `text`: the whole word, when it is digits or a $NAME or ${NAME} reference; else 0. */
+function portValueLength(text: string): number {
+  let end = 0;
+  while (end < text.length && !endsWord(text[end])) end++;
+  const word = text.slice(0, end);
+  return /^(?:[0-9]+|\$[A-Za-z_][A-Za-z0-9_]*|\$\{[A-Za-z_][A-Za-z0-9_]*\})$/.test(word) ? end : 0;
+}
+
+/** Length of the port option and its separator that start `rest`, or 0 (the options of rewritePortFlags). */
+function optionLength(rest: string): number {
+  const blanksFrom = (at: number) => {
+    let end = at;
+    while (isBlank(rest[end])) end++;
+    return end > at ? end : 0;
+  };
+  for (const name of ['--port', '--web-port']) {
+    if (!rest.startsWith(name)) continue;
+    return rest[name.length] === '=' ? name.length + 1 : blanksFrom(name.length);
+  }
+  if (rest.startsWith('--server.port=')) return 14;
+  if (rest.startsWith('-p=')) return 3;
+  if (isBlank(rest[0]) && rest.startsWith('-p', 1)) return blanksFrom(3);
+  return 0;
+}
 
 /**
- * Puts `port` after each port flag, replacing the digits that follow it; a flag without digits
- * gets the port and ends the rewriting. Only the first "PORT=" counts, at the start or after blanks.
+ * `command` with `port` as the value of each port option ("--port", "--web-port", "--server.port=",
+ * "-p=", " -p " and the first PORT= that starts a word). A value is the whole word after the
+ * option, digits or a $NAME/${NAME} reference; an option followed by another word is left alone.
+ * Null when no option had a value.
  */
-export function rewritePortFlags(command: string, port: number): string {
-  const number = String(port);
+export function rewritePortFlags(command: string, port: number): string | null {
   let out = '';
-  let rest = command;
-  for (;;) {
-    let best = -1;
-    let length = 0;
-    for (const pattern of FLAG_PATTERNS) {
-      const at = rest.indexOf(pattern);
-      if (at >= 0 && (best < 0 || at < best)) [best, length] = [at, pattern.length];
+  let rewritten = false;
+  let assignmentRewritten = false;
+  for (let at = 0; at < command.length; ) {
+    const rest = command.slice(at);
+    let flag = optionLength(rest);
+    let assignment = false;
+    if (flag === 0 && !assignmentRewritten && rest.startsWith('PORT=') && (at === 0 || isAsciiSpace(command[at - 1]))) {
+      flag = 5;
+      assignment = true;
     }
-    const env = rest.indexOf('PORT=');
-    if (env >= 0 && (env === 0 || isAsciiSpace(rest[env - 1])) && (best < 0 || env < best)) [best, length] = [env, 5];
-    if (best < 0) return out + rest;
-    const after = best + length;
-    out += rest.slice(0, after) + number;
-    let digits = 0;
-    while (/[0-9]/.test(rest[after + digits] ?? '')) digits++;
-    if (digits === 0) return out + rest.slice(after);
-    rest = rest.slice(after + digits);
+    const value = flag === 0 ? 0 : portValueLength(rest.slice(flag));
+    if (value === 0) {
+      out += command[at++];
+      continue;
+    }
+    out += rest.slice(0, flag) + String(port);
+    at += flag + value;
+    rewritten = true;
+    assignmentRewritten ||= assignment;
   }
+  return rewritten ? out : null;
 }
 
 /** The project type's own port option, else a leading PORT= assignment (replacing one there). */
@@ -96,8 +127,7 @@ export function appendPortFlag(command: string, projectType: string, port: numbe
 /** The command line (already trimmed) that makes the project listen on `port`. */
 export function composeRunCommand(command: string, projectType: string, preferred: number, port: number): string {
   if (!isServerCommand(command) || port === preferred) return command;
-  const rewritten = rewritePortFlags(command, port);
-  return rewritten !== command ? rewritten : appendPortFlag(command, projectType, port);
+  return rewritePortFlags(command, port) ?? appendPortFlag(command, projectType, port);
 }
 
 /**

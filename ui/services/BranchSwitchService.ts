@@ -22,49 +22,20 @@ import type { Project } from './types';
 /** At most this many listings, plans or switches run at once. */
 export const BRANCH_PARALLELISM = 6;
 
-/** Where branches are read and switched, by project folder; a failure is the store's own error value. */
-export interface BranchStore {
-  listBranches(path: string): Promise<BranchListing>;
-  /** Plans a switch after fetching origin. */
-  plan(path: string, branch: string): Promise<SwitchPreview>;
-  switchBranch(path: string, branch: string, base: string | null): Promise<SwitchOutcome>;
-}
-
-/** The store over the core's git commands; a failing command rejects with its error string. */
-export class HostBranchStore implements BranchStore {
-  #bridge: Bridge;
-
-  constructor(bridge: Bridge) {
-    this.#bridge = bridge;
-  }
-
-  listBranches(path: string): Promise<BranchListing> {
-    return this.#bridge.invoke<BranchListing>('list_git_branches', { path });
-  }
-
-  plan(path: string, branch: string): Promise<SwitchPreview> {
-    return this.#bridge.invoke<SwitchPreview>('plan_branch_switch', { path, branch, fetch: true });
-  }
-
-  switchBranch(path: string, branch: string, base: string | null): Promise<SwitchOutcome> {
-    return this.#bridge.invoke<SwitchOutcome>('switch_branch', { path, branch, base });
-  }
-}
-
 export interface BranchSwitchServiceOptions {
-  store: BranchStore;
+  bridge: Bridge;
   workspaces: Pick<WorkspaceService, 'refreshProjectsGit'>;
   /** Where a failed git refresh is recorded; the switch itself has happened by then. */
   errors?: { record(error: unknown): void };
 }
 
 export class BranchSwitchService {
-  #store: BranchStore;
+  #bridge: Bridge;
   #workspaces: BranchSwitchServiceOptions['workspaces'];
   #errors: BranchSwitchServiceOptions['errors'];
 
   constructor(options: BranchSwitchServiceOptions) {
-    this.#store = options.store;
+    this.#bridge = options.bridge;
     this.#workspaces = options.workspaces;
     this.#errors = options.errors;
   }
@@ -72,7 +43,7 @@ export class BranchSwitchService {
   /** The listing of every project by project id; a project whose listing fails gets the empty one. */
   async describe(projects: readonly Project[]): Promise<Map<string, BranchListing>> {
     const listings = await mapLimit(projects, BRANCH_PARALLELISM, (p) =>
-      this.#store.listBranches(p.path).catch(() => EMPTY_LISTING),
+      this.#bridge.invoke<BranchListing>('list_git_branches', { path: p.path }).catch(() => EMPTY_LISTING),
     );
     return new Map(projects.map((p, i) => [p.id, listings[i]]));
   }
@@ -84,7 +55,7 @@ export class BranchSwitchService {
       const first = group.projects[0];
       if (!first) return { ...row, error: UNREADABLE_REPOSITORY };
       try {
-        const preview = await this.#store.plan(first.path, branch);
+        const preview = await this.#bridge.invoke<SwitchPreview>('plan_branch_switch', { path: first.path, branch, fetch: true });
         return { ...row, preview, base: preview.plan.kind === 'needs_base' ? defaultBase(group.remote) : '' };
       } catch {
         return { ...row, error: UNREADABLE_REPOSITORY };
@@ -119,7 +90,8 @@ export class BranchSwitchService {
   async #switchRow(row: PlanRow, branch: string): Promise<SwitchOutcome> {
     if (!canSwitch(row)) return unsentReport(row);
     try {
-      return await this.#store.switchBranch(row.projects[0].path, branch, row.base.trim() || null);
+      const base = row.base.trim() || null;
+      return await this.#bridge.invoke<SwitchOutcome>('switch_branch', { path: row.projects[0].path, branch, base });
     } catch {
       return { kind: 'failed', message: SWITCH_FAILED };
     }

@@ -1,7 +1,7 @@
 // One opening of the branch switch against a scripted core: stored selection, listings six at a
 // time, the preview and its generation, bases, and the switch with its git refresh.
 import { describe, expect, it } from 'vitest';
-import { BranchSwitchService, HostBranchStore } from './BranchSwitchService';
+import { BranchSwitchService } from './BranchSwitchService';
 import { BranchSwitchSession } from './BranchSwitchSession.svelte';
 import type { BranchListing } from './branches';
 import type { GitRefreshItem } from './WorkspaceService.svelte';
@@ -30,7 +30,7 @@ function setup(options: { names?: string[]; stored?: string; auto?: (cmd: string
   const core = new ScriptedBridge(options.auto ?? ((cmd, args) => (cmd === 'list_git_branches' ? listingOf(args.path.split('/').pop()) : undefined)));
   const refreshed: GitRefreshItem[][] = [];
   const service = new BranchSwitchService({
-    store: new HostBranchStore(core),
+    bridge: core,
     workspaces: { refreshProjectsGit: async (_id, items) => void refreshed.push(items) },
   });
   const storage = memoryStorage(options.stored === undefined ? {} : { 'orlesk-branch-selection:ws': options.stored });

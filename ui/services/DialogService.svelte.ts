@@ -50,7 +50,7 @@ export class DialogService {
   }
 
   listFolders(path: string, extensions?: string[]): Promise<FolderListing> {
-    return this.#bridge.invoke<FolderListing>('plugin:dialog|list_folders', extensions ? { path, extensions } : { path });
+    return this.#bridge.invoke<FolderListing>('plugin:fs|list_folders', extensions ? { path, extensions } : { path });
   }
 
   choose(path: string): void {

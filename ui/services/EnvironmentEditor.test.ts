@@ -1,7 +1,7 @@
 // The environment service and one dialog's state against a scripted core: checks before sending,
 // the commands' arguments, drafts, additions, creating a missing file and the error line.
 import { describe, expect, it } from 'vitest';
-import { EnvironmentService, HostEnvironmentStore } from './EnvironmentService';
+import { EnvironmentService } from './EnvironmentService';
 import { EnvironmentEditor } from './EnvironmentEditor.svelte';
 import { envLabel, type EnvFile } from './environment';
 import { ScriptedBridge } from './testing';
@@ -24,7 +24,7 @@ function setup(files: EnvFile[], refuse: { cmd: string; error: unknown } | null 
     disk.set(args.file, next);
     return structuredClone(next);
   });
-  const service = new EnvironmentService(new HostEnvironmentStore(core));
+  const service = new EnvironmentService(core);
   return { core, service, editor: new EnvironmentEditor(service, project) };
 }
 

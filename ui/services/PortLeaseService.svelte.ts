@@ -1,7 +1,7 @@
 // The page's copy of the core's port book: one lease per session, sorted by port. The core books
 // and releases ports; `refresh` reads its list, `forget` drops a lease the page knows has ended.
 import type { Bridge } from './bridge';
-import { leaseFromRecord, type PortLease, type PortRecord } from './types';
+import type { PortLease, PortRecord } from './types';
 
 const byPort = (a: PortLease, b: PortLease) => a.port - b.port;
 
@@ -18,18 +18,18 @@ export class PortLeaseService {
   }
 
   leaseFor(sessionId: string): PortLease | undefined {
-    return this.#leases.find((l) => l.session_id === sessionId);
+    return this.#leases.find((l) => l.project_id === sessionId);
   }
 
   forget(sessionId: string): void {
-    if (this.#leases.some((l) => l.session_id === sessionId)) {
-      this.#leases = this.#leases.filter((l) => l.session_id !== sessionId);
+    if (this.#leases.some((l) => l.project_id === sessionId)) {
+      this.#leases = this.#leases.filter((l) => l.project_id !== sessionId);
     }
   }
 
   /** Replaces the list with the core's; a failure leaves the list and reaches the caller. */
   async refresh(): Promise<void> {
     const records = await this.#bridge.invoke<PortRecord[]>('list_ports', {});
-    this.#leases = (records ?? []).map(leaseFromRecord).sort(byPort);
+    this.#leases = [...(records ?? [])].sort(byPort);
   }
 }

@@ -2,15 +2,11 @@
 import { describe, expect, it } from 'vitest';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import type { Bridge } from './bridge';
-import type { PortLease, PortRecord } from './types';
+import type { PortRecord } from './types';
 
 const record = (id: string, port: number): PortRecord => ({
   project_id: id, project_name: id, port, preferred: port, moved: false, listening: false, command: 'x',
 });
-const lease = (id: string, port: number): PortLease => {
-  const { project_id, ...rest } = record(id, port);
-  return { session_id: project_id, ...rest };
-};
 
 function bridgeAnswering(answer: () => unknown): Bridge {
   return { invoke: async () => answer() as any, listen: () => () => {} };
@@ -21,7 +17,7 @@ describe('PortLeaseService', () => {
     let fail = false;
     const s = new PortLeaseService(bridgeAnswering(() => { if (fail) throw 'down'; return [record('x', 9000), record('y', 80)]; }));
     await s.refresh();
-    expect(s.leases).toEqual([lease('y', 80), lease('x', 9000)]);
+    expect(s.leases).toEqual([record('y', 80), record('x', 9000)]);
     fail = true;
     await expect(s.refresh()).rejects.toBe('down');
     expect(s.leases).toHaveLength(2);

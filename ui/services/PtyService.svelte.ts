@@ -185,7 +185,7 @@ export class PtyService {
   /** Counts the sessions that hold a port in the core's book as running (after the page loads). */
   async adoptBookedSessions(): Promise<void> {
     await this.#ports.refresh();
-    for (const lease of this.#ports.leases) this.#running.add(lease.session_id);
+    for (const lease of this.#ports.leases) this.#running.add(lease.project_id);
   }
 
   async stopSession(sessionId: string): Promise<void> {

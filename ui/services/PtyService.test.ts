@@ -119,7 +119,7 @@ describe('PtyService sessions', () => {
     await pty.startProject(project());
     await pty.startProject({ ...sampleProject('lib', 'Node', 'npm run build') });
     expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'open_shell', 'start_project', 'list_ports']);
-    expect(ports.leases.map((l) => [l.session_id, l.port])).toEqual([['web', 4201]]);
+    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['web', 4201]]);
     expect([...pty.runningProjectIds]).toEqual(['web', 'lib']);
     leases.length = 0;
     core.emit('project-exited', { project_id: 'web', exit_code: 1, extra: true });

@@ -4,12 +4,10 @@
 // Messages from the core: an answer {"id", "ok"} or {"id", "err"}, an event {"event",
 // "payload"}, or a batch: a JSON array of such messages that waited together in the core
 // (a flooding terminal's output, mostly), handled one after the other in array order.
-import { PreviewBridge } from '../preview/PreviewBridge';
-
 export type Unlisten = () => void;
 export type EventHandler = (payload: any) => void;
 
-/** What every service is given to reach the core; preview mode gives the sample core (PreviewBridge). */
+/** What every service is given to reach the core; main.ts chooses it (the host's, or the preview's). */
 export interface Bridge {
   invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: EventHandler): Unlisten;
@@ -277,13 +275,12 @@ export function serveBridge(): Bridge {
 }
 
 /**
- * The window's bridge, made once by createServices, which hands it to every service: the desktop
- * window's message channel, else the local server's socket in host mode, and the sample core of
- * preview mode where the page finds no core.
+ * The bridge to the core that holds this page: the desktop window's message channel, else the
+ * local server's socket in host mode. Null where the page finds no core (preview mode).
  */
-export function createBridge(): Bridge {
+export function hostBridge(): Bridge | null {
   const channel = messageHandlerSocket();
   if (channel) return new SocketBridge({ url: 'orlesk:channel', createSocket: () => channel });
-  if (!isHostMode()) return new PreviewBridge();
+  if (!isHostMode()) return null;
   return serveBridge();
 }

@@ -1,6 +1,6 @@
 // Creates the window's single service instances and shares them with the views through context.
 import { getContext, setContext } from 'svelte';
-import { createBridge, type Bridge } from './bridge';
+import type { Bridge } from './bridge';
 import { ErrorLog, installErrorHandler } from './ErrorLog.svelte';
 import { ThemeService } from './ThemeService.svelte';
 import { EditorService } from './EditorService.svelte';
@@ -11,8 +11,8 @@ import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
-import { EnvironmentService, HostEnvironmentStore } from './EnvironmentService';
-import { BranchSwitchService, HostBranchStore } from './BranchSwitchService';
+import { EnvironmentService } from './EnvironmentService';
+import { BranchSwitchService } from './BranchSwitchService';
 import { ProjectDialogs } from './ProjectDialogs.svelte';
 import { DocsService } from './DocsService';
 import { HostSystemInfo, SupportService } from './SupportService';
@@ -49,10 +49,10 @@ const pageClipboard: TextClipboard = {
   },
 };
 
-export function createServices(): Services {
+/** Every service reaches the core through `b`: the host's channel, or the preview's sample core. */
+export function createServices(b: Bridge): Services {
   const errors = new ErrorLog();
   installErrorHandler(errors);
-  const b = createBridge();
   const ports = new PortLeaseService(b);
   const dialogs = new DialogService(b);
   installWindowOpener(b);
@@ -69,8 +69,8 @@ export function createServices(): Services {
     workspaces,
     pty,
     opener,
-    environment: new EnvironmentService(new HostEnvironmentStore(b)),
-    branches: new BranchSwitchService({ store: new HostBranchStore(b), workspaces, errors }),
+    environment: new EnvironmentService(b),
+    branches: new BranchSwitchService({ bridge: b, workspaces, errors }),
     projectDialogs: new ProjectDialogs(() => workspaces.activeWorkspace),
     docs: new DocsService({ bridge: b, output: (id) => pty.logText(id) }),
     support: new SupportService({

@@ -1,65 +1,78 @@
-// Tables for the environment editor's rules: formats, labels, classes, offered files, checks.
+// The environment editor's rules: the rows the core must answer alike (tests/data/env_rules.json),
+// the cases where the page's own rules differ, tiers of paths, offered files, checks and notes.
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import {
-  envClassOf,
   envFormatOf,
   envLabel,
   envNote,
+  envTierOf,
   envValidationMessage,
   missingEnvFiles,
+  profileTier,
   suggestedEnvFiles,
   withFile,
   type EnvFile,
 } from './environment';
 
-describe('envFormatOf', () => {
-  it.each([
-    ['env.json', 'Flutter', 'json'],
-    ['env.json', 'Node', null],
-    ['src/environments/environment.ts', 'Angular', 'angular'],
-    ['src/environments/environment.staging.ts', 'Angular', 'angular'],
-    ['src/environments/environment.a.b.ts', 'Angular', null],
-    ['src/environments/environment.ts', 'Node', null],
-    ['src/main/resources/application.properties', 'SpringBoot', 'properties'],
-    ['src/main/resources/application-dev.properties', 'SpringBoot', 'properties'],
-    ['src/main/resources/application-dev.yml', 'SpringBoot', 'yaml'],
-    ['src/main/resources/application.yaml', 'SpringBoot', 'yaml'],
-    ['src/main/resources/application.properties', 'Java', null],
-    ['.env', 'Rust', 'dotenv'],
-    ['.env.staging', 'Angular', 'dotenv'],
-    ['.env.qa', 'Node', null],
-    ['src/.env', 'Node', null],
-    ['./.env', 'Node', null],
-    ['src//environments/environment.ts', 'Angular', null],
-    ['../.env', 'Node', null],
-  ])('%s in a %s project is %s', (path, type, format) => {
-    expect(envFormatOf(path, type)).toBe(format);
+interface Rules {
+  formats: { type: string; path: string; format: string | null }[];
+  labels: { path: string; format: string; label: string }[];
+  tiers: { word: string; tier: string | null }[];
+  keys: { format: string; key: string; valid: boolean }[];
+  values: { value: string; line_break: boolean }[];
+}
+
+const rules: Rules = JSON.parse(readFileSync(new URL('../../tests/data/env_rules.json', import.meta.url), 'utf8'));
+
+describe('the rows shared with the core', () => {
+  it.each(rules.formats)('$path in a $type project is $format', (r) => {
+    expect(envFormatOf(r.path, r.type)).toBe(r.format);
+  });
+
+  it.each(rules.labels)('$path ($format) is labelled $label', (r) => {
+    expect(envLabel(r.path, r.format)).toBe(r.label);
+  });
+
+  it.each(rules.tiers)('$word is of tier $tier', (r) => {
+    expect(profileTier(r.word)).toBe(r.tier);
+  });
+
+  it.each(rules.keys)('$format key $key is valid: $valid', (r) => {
+    expect(envValidationMessage(r.format, r.key, 'x')).toBe(r.valid ? null : 'Invalid variable name');
+  });
+
+  it.each(rules.values)('value $value has a line break: $line_break', (r) => {
+    expect(envValidationMessage('dotenv', 'KEY', r.value)).toBe(r.line_break ? 'Value cannot contain line breaks' : null);
   });
 });
 
-describe('envLabel and envClassOf', () => {
+describe('where the page differs from the core', () => {
+  it('takes only "/" paths and profiles of letters, digits, "_" and "-", strips one extension and decomposes accents', () => {
+    expect(envFormatOf('src/environments/environment.a.b.ts', 'Angular')).toBeNull();
+    expect(envFormatOf('src/environments/environment..ts', 'Angular')).toBeNull();
+    expect(envFormatOf('src\\environments\\environment.prod.ts', 'Angular')).toBeNull();
+    expect(envLabel('src/main/resources/application-prod.yml.yml', 'yaml')).toBe('prod.yml');
+    expect(envLabel('notes.txt', 'other')).toBe('notes.txt');
+    expect(profileTier('tèst')).toBe('qa');
+    expect(profileTier('s t a g e')).toBeNull();
+    // The value is checked before the key.
+    expect(envValidationMessage('dotenv', '1PORT', 'a\r\nb')).toBe('Value cannot contain line breaks');
+  });
+});
+
+describe('envTierOf', () => {
   it.each([
-    ['env.json', 'json', 'Dart define', null],
-    ['src/environments/environment.ts', 'angular', 'Production', 'prod'],
-    ['src/environments/environment.prod.ts', 'angular', 'Production', 'prod'],
-    ['src/environments/environment.development.ts', 'angular', 'Dev', 'dev'],
-    ['src/environments/environment.staging.ts', 'angular', 'QA', 'qa'],
-    ['src/environments/environment.Homologação.ts', 'angular', 'QA', 'qa'],
-    ['src/environments/environment.local.ts', 'angular', 'Local', null],
-    ['src/environments/environment..ts', 'angular', 'environment..ts', null],
-    ['src/main/resources/application.properties', 'properties', 'Default', null],
-    ['src/main/resources/application-.properties', 'properties', 'Default', null],
-    ['src/main/resources/application-dev.properties', 'properties', 'Dev', 'dev'],
-    ['src/main/resources/application-producao.yml', 'yaml', 'Production', 'prod'],
-    ['src/main/resources/application-cloud.yaml', 'yaml', 'cloud', null],
-    ['.env', 'dotenv', '.env', null],
-    ['.env.local', 'dotenv', '.env.local', null],
-    ['.env.test', 'dotenv', 'QA', 'qa'],
-    ['.env.development', 'dotenv', 'Dev', 'dev'],
-    ['notes.txt', 'other', 'notes.txt', null],
-  ])('%s (%s) is labelled %s, class %s', (path, format, label, cls) => {
-    expect(envLabel(path, format)).toBe(label);
-    expect(envClassOf(path, format)).toBe(cls);
+    ['src/environments/environment.ts', 'angular', 'production'],
+    ['src/environments/environment.development.ts', 'angular', 'dev'],
+    ['src/environments/environment.local.ts', 'angular', null],
+    ['src/main/resources/application.properties', 'properties', null],
+    ['src/main/resources/application-producao.yml', 'yaml', 'production'],
+    ['.env', 'dotenv', null],
+    ['.env.test', 'dotenv', 'qa'],
+    ['env.json', 'json', null],
+  ])('%s (%s) is of tier %s', (path, format, tier) => {
+    expect(envTierOf(path, format)).toBe(tier);
   });
 });
 
@@ -91,34 +104,6 @@ describe('suggested and missing files', () => {
     ['a listed path is not offered', 'Node', [file('.env', 'dotenv')], null, []],
   ])('%s', (_name, type, files, creating, expected) => {
     expect(labels(type, files as EnvFile[], creating as string | null)).toEqual(expected);
-  });
-});
-
-describe('envValidationMessage', () => {
-  it.each([
-    ['dotenv', 'API_URL', 'x', null],
-    ['dotenv', '_private', '', null],
-    ['dotenv', '1PORT', 'x', 'Invalid variable name'],
-    ['dotenv', 'MY-KEY', 'x', 'Invalid variable name'],
-    ['dotenv', '', 'x', 'Invalid variable name'],
-    ['angular', 'apiUrl', 'x', null],
-    ['angular', '1PORT', 'x', 'Invalid variable name'],
-    ['angular', 'api-url', 'x', 'Invalid variable name'],
-    ['properties', 'server.port', '8080', null],
-    ['properties', 'my-key', 'x', null],
-    ['yaml', 'spring.datasource.url', 'x', null],
-    ['properties', 'server..port', 'x', 'Invalid variable name'],
-    ['yaml', 'server.', 'x', 'Invalid variable name'],
-    ['properties', '.server', 'x', 'Invalid variable name'],
-    ['json', 'any key at all', 'x', null],
-    ['json', '', 'x', 'Invalid variable name'],
-    ['json', 'a\nb', 'x', 'Invalid variable name'],
-    ['dotenv', 'OK', 'a\nb', 'Value cannot contain line breaks'],
-    ['json', 'k', 'a\rb', 'Value cannot contain line breaks'],
-    // The value is checked before the key.
-    ['dotenv', '1PORT', 'a\r\nb', 'Value cannot contain line breaks'],
-  ])('%s key %j value %j gives %s', (format, key, value, message) => {
-    expect(envValidationMessage(format, key, value)).toBe(message);
   });
 });
 

@@ -1,6 +1,7 @@
 // Pure rules of the environment editor: which format a path has for a project type, its label and
-// environment class, the files offered for creation, the checks made before a save, the notes,
-// and how the list of files is kept.
+// environment tier, the files offered for creation, the checks made before a save, the notes,
+// and how the list of files is kept. The rows the core's rules must answer alike are in
+// tests/data/env_rules.json, which both sides' tests read.
 import { byLocale } from './sorting';
 
 export type EnvFormat = 'dotenv' | 'properties' | 'yaml' | 'angular' | 'json';
@@ -27,15 +28,16 @@ export interface SuggestedFile {
   label: string;
 }
 
-export type EnvClass = 'dev' | 'qa' | 'prod';
+/** The environment a file stands for, as the core's tiers name it. */
+export type EnvTier = 'dev' | 'qa' | 'production';
 
-const CLASS_WORDS: Record<EnvClass, string[]> = {
+const TIER_WORDS: Record<EnvTier, string[]> = {
   dev: ['dev', 'develop', 'development', 'desenvolvimento', 'desenv'],
   qa: ['qa', 'test', 'tests', 'teste', 'testes', 'quality', 'qualidade', 'homolog', 'homologacao', 'staging', 'stage'],
-  prod: ['prod', 'production', 'producao'],
+  production: ['prod', 'production', 'producao'],
 };
 
-const CLASS_LABELS: Record<EnvClass, string> = { dev: 'Dev', qa: 'QA', prod: 'Production' };
+const TIER_LABELS: Record<EnvTier, string> = { dev: 'Dev', qa: 'QA', production: 'Production' };
 
 const DOTENV_PATHS = ['.env', '.env.local', '.env.development', '.env.production', '.env.staging', '.env.test'];
 const ANGULAR_PATH = /^src\/environments\/environment(?:\.[A-Za-z0-9_-]+)?\.ts$/;
@@ -93,18 +95,18 @@ export function envWord(path: string, format: string): string | null {
   return word ? word : null;
 }
 
-/** The environment class a word stands for, after decomposition, mark removal, lower case, trim. */
-function envClassOfWord(word: string | null): EnvClass | null {
+/** The tier a word stands for, after decomposition, mark removal, lower case, trim. */
+export function profileTier(word: string | null): EnvTier | null {
   if (word === null) return null;
   const normal = word.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().trim();
-  for (const cls of Object.keys(CLASS_WORDS) as EnvClass[]) {
-    if (CLASS_WORDS[cls].includes(normal)) return cls;
+  for (const tier of Object.keys(TIER_WORDS) as EnvTier[]) {
+    if (TIER_WORDS[tier].includes(normal)) return tier;
   }
   return null;
 }
 
-export function envClassOf(path: string, format: string): EnvClass | null {
-  return envClassOfWord(envWord(path, format));
+export function envTierOf(path: string, format: string): EnvTier | null {
+  return profileTier(envWord(path, format));
 }
 
 /** The display name of a file in a format. */
@@ -115,19 +117,19 @@ export function envLabel(path: string, format: string): string {
     if (name === 'environment.ts') return 'Production';
     const word = angularWord(name);
     if (!word) return name;
-    const cls = envClassOfWord(word);
-    return cls ? CLASS_LABELS[cls] : word[0].toUpperCase() + word.slice(1);
+    const tier = profileTier(word);
+    return tier ? TIER_LABELS[tier] : word[0].toUpperCase() + word.slice(1);
   }
   if (format === 'properties' || format === 'yaml') {
     const stem = springStem(name);
     const suffix = stem.startsWith('application-') ? stem.slice('application-'.length) : '';
     if (!suffix) return 'Default';
-    const cls = envClassOfWord(suffix);
-    return cls ? CLASS_LABELS[cls] : suffix;
+    const tier = profileTier(suffix);
+    return tier ? TIER_LABELS[tier] : suffix;
   }
   if (format === 'dotenv' && name.startsWith('.env.')) {
-    const cls = envClassOfWord(name.slice('.env.'.length));
-    if (cls) return CLASS_LABELS[cls];
+    const tier = profileTier(name.slice('.env.'.length));
+    if (tier) return TIER_LABELS[tier];
   }
   return name;
 }
@@ -143,17 +145,17 @@ export function suggestedEnvFiles(projectType: string): SuggestedFile[] {
 const KNOWN_FORMATS: readonly string[] = ['dotenv', 'properties', 'yaml', 'angular', 'json'];
 
 /**
- * The suggested files still missing: neither listed nor being created, and of no environment class
- * that a listed file of a known format already covers.
+ * The suggested files still missing: neither listed nor being created, and of no tier that a
+ * listed file of a known format already covers.
  */
 export function missingEnvFiles(projectType: string, files: readonly EnvFile[], creating: string | null): SuggestedFile[] {
   const paths = new Set(files.map((f) => f.path));
-  const covered = new Set(files.filter((f) => KNOWN_FORMATS.includes(f.format)).map((f) => envClassOf(f.path, f.format)));
+  const covered = new Set(files.filter((f) => KNOWN_FORMATS.includes(f.format)).map((f) => envTierOf(f.path, f.format)));
   covered.delete(null);
   return suggestedEnvFiles(projectType).filter((s) => {
     if (paths.has(s.path) || s.path === creating) return false;
-    const cls = envClassOf(s.path, s.format);
-    return cls === null || !covered.has(cls);
+    const tier = envTierOf(s.path, s.format);
+    return tier === null || !covered.has(tier);
   });
 }
 

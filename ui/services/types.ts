@@ -76,7 +76,8 @@ export interface Workspace {
 
 /** A port booking as the core answers it (`start_project`, `list_ports`). */
 export interface PortRecord {
-  project_id: string; // the session id, under the record's own name
+  /** The session id the run was started under (the terminal commands' projectId). */
+  project_id: string;
   project_name: string;
   port: number;
   preferred: number;
@@ -85,11 +86,7 @@ export interface PortRecord {
   command: string;
 }
 
-/** The page's copy of a port record: the same members, the session named as such. */
-export type PortLease = Omit<PortRecord, 'project_id'> & { session_id: string };
-
-export function leaseFromRecord({ project_id, ...rest }: PortRecord): PortLease {
-  return { session_id: project_id, ...rest };
-}
+/** The page's copy of a port record, as the core answered it. */
+export type PortLease = PortRecord;
 
 export const DEFAULT_ICON: WorkspaceIcon = { kind: 'lucide', name: 'folder-kanban' };

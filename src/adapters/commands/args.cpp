@@ -81,7 +81,7 @@ const Json& Args::value(const char* key) const {
   return *v;
 }
 
-std::uint16_t Args::port(const char* key) const {
+std::uint16_t Args::uint16(const char* key) const {
   const Json* v = find(key);
   if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
   if (v->is_number_unsigned()) {

@@ -42,8 +42,9 @@ class Args {
   std::vector<Args> object_list(const char* key) const;
   // Any JSON value, null included. Missing is refused.
   const Json& value(const char* key) const;
-  // A JSON integer from 0 to 65535. Fractions, negatives and larger numbers are refused.
-  std::uint16_t port(const char* key) const;
+  // A JSON integer from 0 to 65535 (a port, a terminal's columns or rows). Fractions, negatives
+  // and larger numbers are refused.
+  std::uint16_t uint16(const char* key) const;
 
  private:
   const Json* find(const char* key) const;

@@ -55,9 +55,7 @@ Json to_json(const discovery::ScanReport& report) {
 void register_discovery_commands(CommandTable& table) {
   table["scan_folder"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
-    auto report = discovery::scan_folder_report(path);
-    if (!report) return std::move(report).error();
-    return to_json(*report);
+    return answer(discovery::scan_folder_report(path));
   }};
   table["inspect_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
@@ -71,9 +69,7 @@ void register_discovery_commands(CommandTable& table) {
   }};
   table["import_code_workspace"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
-    auto report = discovery::import_code_workspace(path);
-    if (!report) return std::move(report).error();
-    return to_json(*report);
+    return answer(discovery::import_code_workspace(path));
   }};
 }
 

@@ -1,5 +1,6 @@
 // read_project_doc, open_doc_window, open_storybook.
 #include "adapters/commands/families.hpp"
+#include "adapters/commands/results.hpp"
 #include "infrastructure/docs/doc_window.hpp"
 #include "infrastructure/docs/project_document.hpp"
 
@@ -9,9 +10,7 @@ void register_docs_commands(CommandTable& table) {
   table["read_project_doc"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path("path");
     auto kind = args.string("kind");
-    auto text = docs::read_project_doc(path, kind);
-    if (!text) return std::move(text).error();
-    return Json(std::move(text).value());
+    return answer(docs::read_project_doc(path, kind));
   }};
   table["open_doc_window"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     docs::DocWindowRequest request;
@@ -19,19 +18,15 @@ void register_docs_commands(CommandTable& table) {
     request.title = args.string("title");
     request.url = args.string("url");
     request.kind = args.string("kind");
-    auto opened = docs::open_doc_window(context.handle, request);
-    if (!opened) return std::move(opened).error();
-    return Json(nullptr);
+    return answer(docs::open_doc_window(context.handle, request));
   }};
   table["open_storybook"] = {Execution::kTask, [](Context& context, const Args& args) -> Result<Json> {
     docs::StorybookRequest request;
     request.project_id = args.string("projectId");
     request.folder = args.path("path");
     request.command = args.string("command");
-    request.port = args.port("port");
-    auto address = context.state.storybook.open(request);
-    if (!address) return std::move(address).error();
-    return Json(std::move(address).value());
+    request.port = args.uint16("port");
+    return answer(context.state.storybook.open(request));
   }};
 }
 

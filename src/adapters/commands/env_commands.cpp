@@ -6,14 +6,6 @@
 #include "infrastructure/env_files/project_env.hpp"
 
 namespace orlesk::commands {
-namespace {
-
-Result<Json> answer(Result<env_files::EnvFile> file) {
-  if (!file) return std::move(file).error();
-  return to_json(*file);
-}
-
-}  // namespace
 
 Json to_json(const env_files::EnvFile& file) {
   Json variables = Json::array();

@@ -3,7 +3,11 @@
 // names it beside its own members. Each family's file defines its own results.
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 #include "domain/common/json.hpp"
+#include "domain/common/result.hpp"
 #include "infrastructure/discovery/project.hpp"
 #include "infrastructure/discovery/scan_report.hpp"
 #include "infrastructure/env_files/env_file.hpp"
@@ -36,5 +40,19 @@ Json to_json(const ports::PortRecord& record);
 
 // system_commands.cpp
 Json to_json(const system::SystemInfo& info);
+
+// A command's answer from the result of its work: the error as it is, else null for a Status,
+// the to_json form of a record, or the value itself (a string).
+template <class T>
+Result<Json> answer(Result<T> result) {
+  if (!result) return std::move(result).error();
+  if constexpr (std::is_void_v<T>) {
+    return Json(nullptr);
+  } else if constexpr (requires(const T& value) { to_json(value); }) {
+    return to_json(*result);
+  } else {
+    return Json(std::move(result).value());
+  }
+}
 
 }  // namespace orlesk::commands

@@ -28,9 +28,7 @@ void register_system_commands(CommandTable& table) {
   table["open_in_editor"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     auto command = args.string("command");
-    auto opened = editor::open_in_editor(path, command);
-    if (!opened) return std::move(opened).error();
-    return Json(nullptr);
+    return answer(editor::open_in_editor(path, command));
   }};
 }
 

@@ -12,11 +12,6 @@ pty_manager::SessionServices services(Context& context) {
   return {context.handle, context.state.pty_state, context.state.running, context.state.ports};
 }
 
-Result<Json> done(Status status) {
-  if (!status) return std::move(status).error();
-  return Json(nullptr);
-}
-
 }  // namespace
 
 Json to_json(const ports::PortRecord& record) {
@@ -36,23 +31,23 @@ void register_terminal_commands(CommandTable& table) {
   table["open_shell"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     auto path = args.path_text("path");
-    return done(pty_manager::open_session_shell(services(context), session_id, path));
+    return answer(pty_manager::open_session_shell(services(context), session_id, path));
   }};
   table["write_to_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     auto data = args.string("data");
-    return done(pty_manager::write_session(context.state.pty_state, session_id, data));
+    return answer(pty_manager::write_session(context.state.pty_state, session_id, data));
   }};
   table["resize_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
-    auto cols = args.port("cols");
-    auto rows = args.port("rows");
-    return done(pty_manager::resize_session(context.state.pty_state, session_id, {.rows = rows, .cols = cols}));
+    auto cols = args.uint16("cols");
+    auto rows = args.uint16("rows");
+    return answer(pty_manager::resize_session(context.state.pty_state, session_id, {.rows = rows, .cols = cols}));
   }};
   table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
-    return done(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
-                                          session_id));
+    return answer(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
+                                            session_id));
   }};
   table["start_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     pty_manager::StartRequest request;
@@ -63,10 +58,8 @@ void register_terminal_commands(CommandTable& table) {
     request.type = project_type_from_name(args.string("projectType")).value_or(ProjectType::kUnknown);
     request.command = args.string("command");
     request.path = args.path_text("path");
-    request.preferred = args.port("preferred");
-    auto record = pty_manager::start_project(services(context), request);
-    if (!record) return std::move(record).error();
-    return to_json(*record);
+    request.preferred = args.uint16("preferred");
+    return answer(pty_manager::start_project(services(context), request));
   }};
   table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
     Json out = Json::array();

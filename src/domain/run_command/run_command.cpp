@@ -1,7 +1,7 @@
 // Server-command words, port-flag rewriting and the per-type port flags.
 #include "domain/run_command/run_command.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include "domain/common/ascii.hpp"
 #include "domain/common/white_space.hpp"
@@ -32,48 +32,86 @@ bool is_server_command(std::string_view command) {
 std::string compose_run_command(std::string_view command, ProjectType type, std::uint16_t preferred,
                                 std::uint16_t port) {
   if (!is_server_command(command) || port == preferred) return std::string(command);
-  std::string rewritten = rewrite_port_flags(command, port);
-  if (rewritten != command) return rewritten;
+  if (auto rewritten = rewrite_port_flags(command, port)) return *std::move(rewritten);
   return append_port_flag(command, type, port);
 }
 
-std::string rewrite_port_flags(std::string_view command, std::uint16_t port) {
-  static constexpr std::array<std::string_view, 5> kPatterns = {"--port=", "--port ", "-p=", " -p ",
-                                                                "--server.port="};
+namespace {
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// A shell word ends at white space or at one of the shell's operator characters.
+constexpr bool ends_word(char c) {
+  return ascii::is_space(c) || std::string_view("|&;()<>").find(c) != std::string_view::npos;
+}
+
+bool is_identifier(std::string_view name) {
+  if (name.empty() || ascii::is_digit(name.front())) return false;
+  return std::ranges::all_of(name, [](char c) { return ascii::is_alnum(c) || c == '_'; });
+}
+
+// Length of the port value that starts `text`, or 0: the whole word there, when it is all
+// digits or a $NAME or ${NAME} reference. Any other word ("0080x", "$1", "npm") is no port.
+std::size_t port_value_length(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !ends_word(text[end])) ++end;
+  std::string_view word = text.substr(0, end);
+  if (!word.empty() && std::ranges::all_of(word, ascii::is_digit)) return end;
+  if (!word.starts_with('$')) return 0;
+  std::string_view name = word.substr(1);
+  if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
+  return is_identifier(name) ? end : 0;
+}
+
+// Length of the port option and its separator at the start of `rest`, or 0: "--port" and
+// "--web-port" with "=" or a run of blanks, "--server.port=", "-p=" (also ending a longer
+// option) and a blank, "-p" and a run of blanks.
+std::size_t option_length(std::string_view rest) {
+  auto blanks_from = [rest](std::size_t at) {
+    std::size_t end = at;
+    while (end < rest.size() && is_blank(rest[end])) ++end;
+    return end > at ? end : 0;
+  };
+  for (std::string_view name : {std::string_view("--port"), std::string_view("--web-port")}) {
+    if (!rest.starts_with(name)) continue;
+    if (rest.substr(name.size()).starts_with('=')) return name.size() + 1;
+    return blanks_from(name.size());
+  }
+  if (rest.starts_with("--server.port=")) return 14;
+  if (rest.starts_with("-p=")) return 3;
+  if (!rest.empty() && is_blank(rest.front()) && rest.substr(1).starts_with("-p")) return blanks_from(3);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> rewrite_port_flags(std::string_view command, std::uint16_t port) {
   const std::string number = std::to_string(port);
   std::string out;
-  std::string_view rest = command;
-  for (;;) {
-    std::size_t best = std::string_view::npos;
-    std::size_t best_len = 0;
-    for (auto pattern : kPatterns) {
-      std::size_t at = rest.find(pattern);
-      if (at < best) {
-        best = at;
-        best_len = pattern.size();
-      }
+  bool rewritten = false;
+  bool assignment_rewritten = false;
+  for (std::size_t at = 0; at < command.size();) {
+    std::string_view rest = command.substr(at);
+    std::size_t flag = option_length(rest);
+    bool assignment = false;
+    // A PORT= assignment starts a word; only the first one with a port value is rewritten.
+    if (flag == 0 && !assignment_rewritten && rest.starts_with("PORT=") &&
+        (at == 0 || ascii::is_html_space(command[at - 1]))) {
+      flag = 5;
+      assignment = true;
     }
-    // Only the first "PORT=" is looked at, and only at the start or after white space.
-    std::size_t env = rest.find("PORT=");
-    if (env != std::string_view::npos && (env == 0 || ascii::is_html_space(rest[env - 1])) && env < best) {
-      best = env;
-      best_len = 5;
+    std::size_t value = flag == 0 ? 0 : port_value_length(rest.substr(flag));
+    if (value == 0) {
+      out.push_back(command[at++]);
+      continue;
     }
-    if (best == std::string_view::npos) {
-      out.append(rest);
-      return out;
-    }
-    out.append(rest.substr(0, best + best_len));
-    out.append(number);
-    std::size_t after = best + best_len;
-    std::size_t digits = 0;
-    while (after + digits < rest.size() && ascii::is_digit(rest[after + digits])) ++digits;
-    if (digits == 0) {
-      out.append(rest.substr(after));
-      return out;
-    }
-    rest = rest.substr(after + digits);
+    out.append(rest.substr(0, flag)).append(number);
+    at += flag + value;
+    rewritten = true;
+    assignment_rewritten = assignment_rewritten || assignment;
   }
+  if (!rewritten) return std::nullopt;
+  return out;
 }
 
 std::string append_port_flag(std::string_view command, ProjectType type, std::uint16_t port) {

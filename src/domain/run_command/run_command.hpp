@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,17 @@ namespace orlesk::run_command {
 bool is_server_command(std::string_view command);
 
 // The command line that makes `command` (already trimmed) listen on `port`: unchanged when it
-// is not a server command or `port` is `preferred`; else its port flags rewritten, or when it
-// has none the flag of its project type appended.
+// is not a server command or `port` is `preferred`; else with the values of its port options
+// replaced, or when it has none, with the project type's option added.
 std::string compose_run_command(std::string_view command, ProjectType type, std::uint16_t preferred,
                                 std::uint16_t port);
 
-// Puts `port` after each "--port=", "--port ", "-p=", " -p ", "--server.port=" and a "PORT="
-// that starts the text or follows white space, replacing the digits that follow each. A
-// pattern without digits after it gets the port and ends the rewriting.
-std::string rewrite_port_flags(std::string_view command, std::uint16_t port);
+// `command` with `port` as the value of each port option: "--port" and "--web-port" (after "="
+// or a run of blanks), "--server.port=", "-p=", " -p " and the first PORT= that starts a word.
+// A value is the whole word after the option: digits, or a $NAME or ${NAME} reference, replaced
+// whole; an option followed by any other word is left alone. Nullopt when no option had a value
+// (a command that already names `port` comes back unchanged, not as nullopt).
+std::optional<std::string> rewrite_port_flags(std::string_view command, std::uint16_t port);
 
 // The project type's own way of passing a port (Spring Boot, Angular, Flutter), else a
 // leading PORT= assignment (replacing one already there).

@@ -68,7 +68,7 @@ Result<Json> ShellServices::call(std::string_view name, const Json& raw_args) {
     const commands::Args args(name, object);
     if (name == "plugin:opener|open_url") return open_url(args);
     if (name == "plugin:dialog|open") return open_dialog(args, options_);
-    if (name == "plugin:dialog|list_folders") return list_folders(args);
+    if (name == "plugin:fs|list_folders") return list_folders(args);
     return make_error(std::string(name) + " not found");
   } catch (const std::exception& e) {
     return make_error(e.what());

@@ -1,6 +1,7 @@
 // The services the page calls directly under "plugin:" names: the key-value store, the
-// opener, and the file and folder dialog. They run on their own small pool, never on the
-// I/O thread, because a native dialog blocks until the user answers.
+// opener, the file and folder dialog, and the folder listing behind the page's own picker
+// (plugin:fs). They run on their own small pool, never on the I/O thread, because a native
+// dialog blocks until the user answers.
 #pragma once
 
 #include <filesystem>

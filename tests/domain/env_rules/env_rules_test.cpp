@@ -1,8 +1,15 @@
-// Which paths are environment files, in which format, and how they are labelled.
+// Which paths are environment files, in which format, how they are labelled, and which keys and
+// values may be written: the rows shared with the page (tests/data/env_rules.json), then the
+// cases where the core's rules are meant to differ from the page's.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "domain/common/json.hpp"
 #include "domain/env_rules/classify_env_file.hpp"
 #include "domain/env_rules/env_label.hpp"
+#include "domain/env_rules/variable_rules.hpp"
 
 namespace orlesk::env_rules {
 namespace {
@@ -10,101 +17,92 @@ namespace {
 using F = EnvFormat;
 using T = ProjectType;
 
-struct ClassifyCase {
-  T type;
-  const char* path;
-  std::optional<F> format;
-};
+const Json& rows(const char* table) {
+  static const Json data = [] {
+    std::ifstream in(ORLESK_ENV_RULES, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return Json::parse(text.str(), nullptr, false);
+  }();
+  static const Json none = Json::array();
+  bool found = data.is_object() && data.contains(table) && !data[table].empty();
+  EXPECT_TRUE(found) << "env_rules.json has no rows " << table;
+  return found ? data[table] : none;
+}
 
-TEST(ClassifyEnvFile, Table) {
-  const ClassifyCase cases[] = {
-      {T::kNode, ".env", F::kDotenv},
-      {T::kNode, ".env.local", F::kDotenv},
-      {T::kRust, ".env.test", F::kDotenv},
-      {T::kNode, ".env.other", std::nullopt},
-      {T::kNode, "src/.env", std::nullopt},
-      {T::kNode, "./.env", std::nullopt},
-      {T::kNode, "../.env", std::nullopt},
-      {T::kNode, "/.env", std::nullopt},
-      {T::kNode, "\\.env", std::nullopt},
-      {T::kNode, "", std::nullopt},
-      {T::kNode, ".env/", std::nullopt},
-      {T::kAngular, ".env", F::kDotenv},
-      {T::kAngular, "src/environments/environment.ts", F::kAngular},
+std::string text(const Json& row, const char* key) { return row.at(key).get<std::string>(); }
+
+std::optional<F> format_named(const Json& name) {
+  if (name.is_null()) return std::nullopt;
+  for (F format : {F::kDotenv, F::kJson, F::kAngular, F::kProperties, F::kYaml}) {
+    if (env_format_name(format) == name.get<std::string>()) return format;
+  }
+  ADD_FAILURE() << "no format " << name;
+  return std::nullopt;
+}
+
+std::optional<EnvTier> tier_named(const Json& name) {
+  if (name.is_null()) return std::nullopt;
+  if (name == "dev") return EnvTier::kDev;
+  if (name == "qa") return EnvTier::kQa;
+  if (name == "production") return EnvTier::kProduction;
+  ADD_FAILURE() << "no tier " << name;
+  return std::nullopt;
+}
+
+TEST(SharedRows, Formats) {
+  for (const auto& r : rows("formats")) {
+    auto type = project_type_from_name(text(r, "type"));
+    ASSERT_TRUE(type) << text(r, "type");
+    EXPECT_EQ(classify_env_file(*type, text(r, "path")), format_named(r.at("format"))) << text(r, "path");
+  }
+}
+
+TEST(SharedRows, Labels) {
+  for (const auto& r : rows("labels")) {
+    auto format = format_named(r.at("format"));
+    ASSERT_TRUE(format) << text(r, "path");
+    EXPECT_EQ(env_label(text(r, "path"), *format), text(r, "label")) << text(r, "path");
+  }
+}
+
+TEST(SharedRows, Tiers) {
+  for (const auto& r : rows("tiers")) EXPECT_EQ(profile_tier(text(r, "word")), tier_named(r.at("tier"))) << r.dump();
+}
+
+TEST(SharedRows, KeysAndValues) {
+  for (const auto& r : rows("keys")) {
+    auto format = format_named(r.at("format"));
+    ASSERT_TRUE(format) << r.dump();
+    EXPECT_EQ(is_valid_key(*format, text(r, "key")), r.at("valid").get<bool>()) << r.dump();
+  }
+  for (const auto& r : rows("values")) {
+    EXPECT_EQ(has_line_break(text(r, "value")), r.at("line_break").get<bool>()) << r.dump();
+  }
+}
+
+// The core reads "\" as "/" (paths typed on Windows), takes any profile between the name's fixed
+// parts, folds only the listed accents, drops white space inside a word, strips repeated
+// extensions and counts NUL as a line break; the page's own rules do none of this.
+TEST(CoreOnly, Formats) {
+  const std::tuple<T, const char*, std::optional<F>> cases[] = {
       {T::kAngular, "src\\environments\\environment.prod.ts", F::kAngular},
-      {T::kAngular, "src/environments//environment.ts", std::nullopt},
-      {T::kAngular, "src/environments/../environments/environment.ts", std::nullopt},
       {T::kAngular, "src/environments/environment..ts", F::kAngular},
-      {T::kAngular, "src/environments/environments.ts", std::nullopt},
-      {T::kAngular, "src/environments/environment.d", std::nullopt},
-      {T::kAngular, "src/environments/sub/environment.ts", std::nullopt},
-      {T::kAngular, "app/src/environments/environment.ts", std::nullopt},
-      {T::kNode, "src/environments/environment.ts", std::nullopt},
-      {T::kFlutter, "env.json", F::kJson},
-      {T::kFlutter, "config/env.json", std::nullopt},
-      {T::kAngular, "env.json", std::nullopt},
-      {T::kSpringBoot, "src/main/resources/application.properties", F::kProperties},
-      {T::kSpringBoot, "src/main/resources/application-dev.properties", F::kProperties},
+      {T::kAngular, "src/environments/environment.a.b.ts", F::kAngular},
       {T::kSpringBoot, "src\\main\\resources\\application-dev.properties", F::kProperties},
-      {T::kSpringBoot, "src/main/resources/application-.properties", std::nullopt},
-      {T::kSpringBoot, "src/main/resources/application.yml", F::kYaml},
-      {T::kSpringBoot, "src/main/resources/application.yaml", F::kYaml},
-      {T::kSpringBoot, "src/main/resources/application-x.yml", F::kYaml},
-      {T::kSpringBoot, "src/main/resources/application-.yml", std::nullopt},
-      {T::kSpringBoot, "src/main/resources/application-.yaml", std::nullopt},
-      {T::kSpringBoot, "src/main/resources/config/application.yml", std::nullopt},
-      {T::kSpringBoot, "src/main/resources/bootstrap.yml", std::nullopt},
-      {T::kSpringBoot, ".env.production", F::kDotenv},
-      {T::kJava, "src/main/resources/application.properties", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(classify_env_file(c.type, c.path), c.format) << c.path;
+  for (const auto& [type, path, format] : cases) EXPECT_EQ(classify_env_file(type, path), format) << path;
 }
 
-TEST(ProfileTier, Words) {
-  const std::pair<const char*, std::optional<EnvTier>> cases[] = {
-      {"dev", EnvTier::kDev},          {"Desenv", EnvTier::kDev},
-      {"DESENVOLVIMENTO", EnvTier::kDev}, {"development", EnvTier::kDev},
-      {"qa", EnvTier::kQa},            {"Homologação", EnvTier::kQa},
-      {"HOMOLOGAÇÃO", EnvTier::kQa},   {"homolog", EnvTier::kQa},
-      {"Staging", EnvTier::kQa},       {"s t a g e", EnvTier::kQa},
-      {"test\u00A0s", EnvTier::kQa},   {"qualidade", EnvTier::kQa},
-      {"PROD", EnvTier::kProduction},  {"Produção", EnvTier::kProduction},
-      {"production\t", EnvTier::kProduction},
-      {"preprod", std::nullopt},       {"uat", std::nullopt},
-      {"dev2", std::nullopt},          {"", std::nullopt},
-      {"prodè", std::nullopt},         {"tèst", std::nullopt},
-      {"d\xFF" "ev", std::nullopt},
+TEST(CoreOnly, LabelsAndTiers) {
+  EXPECT_EQ(env_label("src\\environments\\environment.staging.ts", F::kAngular), "QA");
+  EXPECT_EQ(env_label("src/main/resources/application-prod.yml.yml", F::kYaml), "Production");
+  const std::pair<const char*, std::optional<EnvTier>> tiers[] = {
+      {"s t a g e", EnvTier::kQa}, {"test\u00A0s", EnvTier::kQa}, {"tèst", std::nullopt}, {"d\xFF" "ev", std::nullopt},
   };
-  for (const auto& [word, tier] : cases) EXPECT_EQ(profile_tier(word), tier) << word;
-}
-
-TEST(EnvLabel, Table) {
-  const std::tuple<const char*, F, const char*> cases[] = {
-      {".env", F::kDotenv, ".env"},
-      {".env.local", F::kDotenv, ".env.local"},
-      {".env.development", F::kDotenv, "Dev"},
-      {".env.production", F::kDotenv, "Production"},
-      {".env.staging", F::kDotenv, "QA"},
-      {".env.test", F::kDotenv, "QA"},
-      {"env.json", F::kJson, "Dart define"},
-      {"src/environments/environment.ts", F::kAngular, "Production"},
-      {"src/environments/environment.prod.ts", F::kAngular, "Production"},
-      {"src/environments/environment.qa.ts", F::kAngular, "QA"},
-      {"src\\environments\\environment.staging.ts", F::kAngular, "QA"},
-      {"src/environments/environment.local.ts", F::kAngular, "Local"},
-      {"src/environments/environment.éte.ts", F::kAngular, "Éte"},
-      {"src/environments/environment.ßx.ts", F::kAngular, "SSx"},
-      {"src/environments/environment..ts", F::kAngular, "environment..ts"},
-      {"src/main/resources/application.properties", F::kProperties, "Default"},
-      {"src/main/resources/application.yml", F::kYaml, "Default"},
-      {"src/main/resources/application-dev.yml", F::kYaml, "Dev"},
-      {"src/main/resources/application-dev.properties", F::kProperties, "Dev"},
-      {"src/main/resources/application-local.yaml", F::kYaml, "local"},
-      {"src/main/resources/application-x.yml", F::kYaml, "x"},
-      {"src/main/resources/application-prod.yml.yml", F::kYaml, "Production"},
-      {"src/main/resources/application-.yml", F::kYaml, "Default"},
-  };
-  for (const auto& [path, format, label] : cases) EXPECT_EQ(env_label(path, format), label) << path;
+  for (const auto& [word, tier] : tiers) EXPECT_EQ(profile_tier(word), tier) << word;
+  EXPECT_TRUE(has_line_break(std::string_view("a\0b", 3)));
+  EXPECT_FALSE(is_valid_key(F::kJson, std::string_view("a\0b", 3)));
 }
 
 }  // namespace

@@ -157,8 +157,9 @@ TEST(Dotenv, Removing) {
 TEST(Properties, Reading) {
   const ReadCase cases[] = {
       {"server.port: 8080\n", {{"server.port", "8080"}}},
-      {"spring.datasource.url: jdbc:h2:mem:db?x=1\n", {{"spring.datasource.url", "1"}}},
-      {"a: b=c\n", {{"a", "c"}}},
+      {"spring.datasource.url: jdbc:h2:mem:db?x=1\n", {{"spring.datasource.url", "jdbc:h2:mem:db?x=1"}}},
+      {"a: b=c\n", {{"a", "b=c"}}},
+      {"a = b:c\n", {{"a", "b:c"}}},
       {"# c\n! c\ncontext-path=/api\nkey value\n-a=1\n", {{"context-path", "/api"}}},
       {"  app.name = \"My App\" \n", {{"app.name", "My App"}}},
       {"a=x:y\n", {{"a", "x:y"}}},
@@ -171,10 +172,11 @@ TEST(Properties, Setting) {
   const SetCase cases[] = {
       {"server.port: 8080\n", "server.port", "9090", "server.port: 9090\n"},
       {"server.port=8080\r\n", "server.port", "9090", "server.port=9090\n"},
-      {"a: x=1\n", "a", "2", "a=2\n"},
+      // The line keeps its separator: a ":" line whose value holds "=" stays a ":" line.
+      {"spring.datasource.url: jdbc:h2:mem:db?x=1\n", "spring.datasource.url", "jdbc:h2:mem:db?x=2",
+       "spring.datasource.url: \"jdbc:h2:mem:db?x=2\"\n"},
       {"# top\n", "app.name", "My App", "# top\napp.name=\"My App\"\n"},
-      // Mended: a value holding "=" goes after "=", else the line would read back as b".
-      {"a: x\n", "a", "a=b", "a=\"a=b\"\n"},
+      {"a: x\n", "a", "a=b", "a: \"a=b\"\n"},
       {"a: x\n", "a", "b:c", "a: b:c\n"},
       {"spring.jpa.open-in-view=true\n# x\n", "spring.jpa.open-in-view", "false", "spring.jpa.open-in-view=false\n# x\n"},
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "domain/common/json.hpp"
@@ -53,14 +54,16 @@ TEST(RunCommandTest, TrimsUnicodeWhiteSpace) {
 TEST(RunCommandTest, RewritesPortFlags) {
   ASSERT_FALSE(rows("port_flags").empty());
   for (const auto& c : rows("port_flags")) {
-    EXPECT_EQ(rewrite_port_flags(text(c, "command"), 4321), text(c, "rewritten")) << text(c, "command");
+    // A null row: the command has no port option with a value.
+    auto expected = c.at("rewritten").is_null() ? std::nullopt : std::optional(text(c, "rewritten"));
+    EXPECT_EQ(rewrite_port_flags(text(c, "command"), 4321), expected) << text(c, "command");
   }
-  // Every composition row whose rewrite changes the command agrees with the rewrite alone.
+  // Every composition row with a port option agrees with the rewrite alone.
   for (const auto& c : rows("compositions")) {
-    std::string command = text(c, "command");
-    std::string rewritten = rewrite_port_flags(command, port(c, "booked"));
-    if (rewritten != command && is_server_command(command) && port(c, "booked") != port(c, "preferred")) {
-      EXPECT_EQ(rewritten, text(c, "typed")) << command;
+    std::string command(trim_white_space(text(c, "command")));
+    auto rewritten = rewrite_port_flags(command, port(c, "booked"));
+    if (rewritten && is_server_command(command) && port(c, "booked") != port(c, "preferred")) {
+      EXPECT_EQ(*rewritten, text(c, "typed")) << command;
     }
   }
 }

@@ -151,8 +151,8 @@ TEST(CallBoundary, AnswersEveryBadMessageWithAnErrorThatNamesTheFault) {
       {R"({"id":6,"cmd":"no_such_command"})", 6, "command no_such_command not found"},
       {R"({"id":7,"cmd":"plugin:nothing"})", 7, "plugin:nothing not found"},
       {R"({"id":8,"cmd":"inspect_project","args":{}})", 8, "invalid args `path` for command `inspect_project`"},
-      {R"({"id":9,"cmd":"plugin:dialog|list_folders","args":{"path":"/tmp\u0000/x"}})", 9,
-       "invalid args `path` for command `plugin:dialog|list_folders`: a path must not contain a NUL character"},
+      {R"({"id":9,"cmd":"plugin:fs|list_folders","args":{"path":"/tmp\u0000/x"}})", 9,
+       "invalid args `path` for command `plugin:fs|list_folders`: a path must not contain a NUL character"},
   };
   Boundary boundary;
   std::string huge = R"({"id":10,"cmd":"list_ports"})" + std::string(kMaxMessageBytes, ' ');

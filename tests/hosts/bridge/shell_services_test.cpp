@@ -16,7 +16,7 @@ TEST(ShellServices, ListFoldersAnswersTheWireShape) {
   fs::create_directories(dir / "p" / "a");
   testing::write_file(dir / "p" / "w.code-workspace", "{}");
   ShellServices services({.data_dir = dir / "data", .open_url = nullptr});
-  auto answer = services.call("plugin:dialog|list_folders",
+  auto answer = services.call("plugin:fs|list_folders",
                               {{"path", (dir / "p").string()}, {"extensions", Json::array({"code-workspace"})}});
   ASSERT_TRUE(answer) << answer.error().message;
   EXPECT_EQ(*answer, Json({{"path", fs::canonical(dir / "p").string()},
@@ -35,9 +35,9 @@ TEST(ShellServices, BadArgumentsAreRefusedByName) {
     const char* expected;
   };
   const Case cases[] = {
-      {"plugin:dialog|list_folders", {{"path", 5}}, "invalid args `path` for command `plugin:dialog|list_folders`"},
-      {"plugin:dialog|list_folders", {{"path", ""}, {"extensions", "code-workspace"}}, "`extensions`"},
-      {"plugin:dialog|list_folders", {{"path", ""}, {"extensions", {1}}}, "`extensions`"},
+      {"plugin:fs|list_folders", {{"path", 5}}, "invalid args `path` for command `plugin:fs|list_folders`"},
+      {"plugin:fs|list_folders", {{"path", ""}, {"extensions", "code-workspace"}}, "`extensions`"},
+      {"plugin:fs|list_folders", {{"path", ""}, {"extensions", {1}}}, "`extensions`"},
       {"plugin:dialog|open", {{"directory", "yes"}}, "invalid args `directory` for command `plugin:dialog|open`"},
       {"plugin:dialog|open", {{"filters", {"code-workspace"}}}, "`filters`"},
       {"plugin:dialog|open", {{"filters", {{{"name", "W"}, {"extensions", "x"}}}}}, "`extensions`"},

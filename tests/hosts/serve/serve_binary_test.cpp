@@ -234,7 +234,7 @@ TEST(ServeBinary, CommandsAndShellServicesOverTheWebSocket) {
   EXPECT_FALSE(fs::exists(data.path().parent_path() / "escape.bin"));
   auto opener = Json::parse(page.call(8, "plugin:opener|open_url", R"({"url":"file:///bin/sh"})"));
   EXPECT_TRUE(opener.contains("err")) << opener;
-  auto listing = Json::parse(page.call(9, "plugin:dialog|list_folders", R"({"path":")" + data.str() + R"("})"));
+  auto listing = Json::parse(page.call(9, "plugin:fs|list_folders", R"({"path":")" + data.str() + R"("})"));
   EXPECT_EQ(listing["ok"]["path"], fs::canonical(data.path()).string()) << listing;
   EXPECT_TRUE(Json::parse(page.call(10, "plugin:nothing", "{}")).contains("err"));
 }
