@@ -2,7 +2,15 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { WebSocketServer, WebSocket } from 'ws';
 import { JSDOM } from 'jsdom';
-import { CONNECTION_LOST, SocketBridge, TOKEN_KEY, isHostMode, messageHandlerSocket, takeStartToken, type SocketLike } from './bridge';
+import {
+  CONNECTION_LOST,
+  SocketBridge,
+  TOKEN_KEY,
+  isHostMode,
+  messageHandlerSocket,
+  takeStartToken,
+  type SocketLike,
+} from './bridge';
 
 let server: WebSocketServer | null = null;
 let bridges: SocketBridge[] = [];
@@ -174,8 +182,14 @@ describe('takeStartToken', () => {
     const items = new Map<string, string>(stored === null ? [] : [[TOKEN_KEY, stored]]);
     const loc = { hash, pathname: '/', search: '' };
     const replaced: string[] = [];
-    const storage = { getItem: (k: string) => items.get(k) ?? null, setItem: (k: string, v: string) => void items.set(k, v) };
-    const pageHistory = { state: null, replaceState: (_s: unknown, _t: string, url?: string | URL | null) => void replaced.push(String(url)) };
+    const storage = {
+      getItem: (k: string) => items.get(k) ?? null,
+      setItem: (k: string, v: string) => void items.set(k, v),
+    };
+    const pageHistory = {
+      state: null,
+      replaceState: (_s: unknown, _t: string, url?: string | URL | null) => void replaced.push(String(url)),
+    };
     return { token: () => takeStartToken(loc, storage, pageHistory), replaced, items };
   }
 

@@ -17,14 +17,14 @@ class OpenerGate {
   // How long a click or key press lets a navigation through.
   static constexpr std::chrono::seconds kActionLifetime{5};
 
-  // Counts the user's clicks and key presses in `view`; the gate must outlive the view's
+  // Notes each click and key press of the user in `view`; the gate must outlive the view's
   // signal handlers (it lives beside the view, in its window's record). Main thread only.
   void watch(WebKitWebView* view);
 
   // For a navigation the window does not follow itself: true when it goes to the opener,
-  // which uses up the user's action. A frame's load (a navigation that is no followed link,
-  // such as an iframe of another origin) never goes: such a frame is never loaded, so it has
-  // no link of its own to follow.
+  // which uses up the user's action. Only a followed link or a new window qualifies, so a
+  // frame's own load (an iframe of another origin) never goes; such a frame is never loaded,
+  // so it has no link of its own to follow.
   bool take(WebKitPolicyDecisionType type, WebKitNavigationAction* action);
 
  private:

@@ -105,7 +105,8 @@ Status write_env_text(const fs::path& folder, std::string_view rel, std::string_
 void remove_stale_saves(const fs::path& folder, std::string_view rel_dir) {
   auto root = platform::canonical(folder);
   if (!root) return;
-  auto dir = rel_dir.empty() ? root : platform::canonical(*root / platform::path_from_utf8(env_rules::slash_path(rel_dir)));
+  auto dir = rel_dir.empty() ? root
+                             : platform::canonical(*root / platform::path_from_utf8(env_rules::slash_path(rel_dir)));
   if (!dir || !platform::is_inside(*dir, *root)) return;
   remove_stale_temps(*dir);
 }

@@ -59,8 +59,8 @@ TEST(CommandLineTest, TheDataFolderAndTheShellFilesArePrivateWhateverTheUmask) {
   if (::chown(data.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
   auto refused = call_in(xdg.path(), "list_ports", Json::object());
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.output,
-            "orlesk: Cannot use the data folder: " + data.string() + ": writable by other users (mode 0777) and not ours\n");
+  EXPECT_EQ(refused.output, "orlesk: Cannot use the data folder: " + data.string() +
+                                ": writable by other users (mode 0777) and not ours\n");
 }
 
 }  // namespace

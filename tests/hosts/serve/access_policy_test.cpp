@@ -36,8 +36,8 @@ TEST(AccessPolicy, TheTokenRidesInTheFragmentAndInTheSubprotocols) {
   EXPECT_TRUE(policy.token_matches("tok123"));
   EXPECT_FALSE(policy.token_matches("tok12"));
   EXPECT_FALSE(policy.token_matches(""));
-  for (const char* ok : {"orlesk, orlesk.token.tok123", "orlesk.token.tok123,orlesk", "x, orlesk ,\torlesk.token.tok123 ",
-                         "orlesk, orlesk.token.tok123, orlesk.token.tok123"}) {
+  for (const char* ok : {"orlesk, orlesk.token.tok123", "orlesk.token.tok123,orlesk",
+                         "x, orlesk ,\torlesk.token.tok123 ", "orlesk, orlesk.token.tok123, orlesk.token.tok123"}) {
     EXPECT_TRUE(policy.protocols_allowed(ok)) << ok;
   }
   for (const char* bad : {"", "orlesk", "orlesk.token.tok123", "orlesk, orlesk.token.tok12", "orlesk, orlesk.token.",
