@@ -307,3 +307,35 @@ export async function eventually(check, { timeout = 30_000, what = 'condition' }
   }
   throw new Error(`${what} did not hold within ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
+
+/**
+ * A folder "workbench" of twelve Node projects (more terminal tabs than a strip of 1366 pixels
+ * shows), each its own git repository: gateway serves HTTP
+ * on $PORT, mailer's dev script exits with code 1, docs has a README, a changelog, a .env file and
+ * a Storybook script whose program is not installed; the others idle. Runs use a marking shell.
+ */
+export function workbenchFixture() {
+  const { root, folder, put } = fixtureFolder('workbench', 'workbench');
+  const idle = 'node -e "setInterval(() => {}, 1000)"';
+  const names = [
+    'accounts-service', 'billing-service', 'catalog-service', 'docs', 'gateway', 'inventory-service', 'mailer',
+    'orders-service', 'payments-service', 'search-indexer', 'shipping-service', 'users-service',
+  ];
+  for (const name of names) {
+    const scripts = { dev: name === 'gateway' ? 'node server.js' : name === 'mailer' ? 'node -e "process.exit(1)"' : idle };
+    if (name === 'docs') scripts.storybook = 'storybook dev -p 6106';
+    put(`${name}/package.json`, JSON.stringify({ name, scripts }));
+  }
+  put('gateway/server.js', SERVER_JS);
+  put('docs/README.md', '# Docs\n\nThe [handbook](https://example.com/handbook) of the workbench.\n\n```sh\nnpm run dev\n```\n');
+  put('docs/CHANGELOG.md', '# Changes\n\n- 1.0: first release\n');
+  put('docs/.env', 'PORT=3000\nAPI_URL=http://localhost:3000\n');
+  for (const name of names) {
+    const git = (...args) => spawnSync('git', ['-c', 'user.name=e2e', '-c', 'user.email=e2e@example.invalid', ...args], { cwd: join(folder, name) });
+    git('init', '-q', '-b', 'main');
+    git('add', '.');
+    git('commit', '-q', '-m', 'fixture');
+  }
+  const shell = markingShell(root);
+  return { root, folder, shell, names, remove: () => rmSync(root, { recursive: true, force: true }) };
+}

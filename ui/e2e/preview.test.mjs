@@ -44,6 +44,8 @@ const statusOf = (page, name) => rowOf(page, name).getByTestId('status').textCon
 test('with workspaces=none the welcome view shows', async () => {
   const page = await openPreview('?workspaces=none');
   await page.getByTestId('welcome').waitFor();
+  // The window says that it shows samples.
+  assert.equal(await page.getByTestId('sample-data').textContent(), 'Sample data');
   assert.equal(await page.getByTestId('project-row').count(), 0);
   await finish(page);
 });

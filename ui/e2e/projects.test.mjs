@@ -34,7 +34,7 @@ async function drag(page, from, over, release) {
   await page.mouse.up();
 }
 
-test('filter, drag to reorder across a restart, remove with confirmation, add project, rescan note', async () => {
+test('filter, drag to reorder across a restart, remove with confirmation, add project, rescan note, editor failure', async () => {
   let server = await startServer({ dataDir, shell: fixture.shell });
   try {
     const page = await openApp(browser.context, server);
@@ -125,6 +125,14 @@ test('filter, drag to reorder across a restart, remove with confirmation, add pr
     assert.deepEqual(await names(page), ['failing', 'duo', 'alpha', 'beta', 'gamma']);
     await page.getByRole('button', { name: 'Rescan folder' }).click();
     await page.getByTestId('rescan-note').getByText('Folder is up to date').waitFor();
+
+    // A row's editor button: the editor's failure takes the note, in the error colour.
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByTestId('settings').getByLabel('Editor command').fill('no-such-editor-here');
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Open alpha in editor' }).click();
+    await page.getByTestId('rescan-note').getByText('Could not find `no-such-editor-here`. Check the editor command in Settings.').waitFor();
+    assert.match(await page.getByTestId('rescan-note').getAttribute('class'), /\berror\b/);
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {

@@ -131,6 +131,9 @@ test('typing reaches the shell, Ctrl+F finds text from inside the dock, Ctrl+cli
   await page.keyboard.press('Escape');
   await find.waitFor({ state: 'detached' });
   assert.equal(await page.locator('.xterm-find-result-decoration, .xterm-find-active-result-decoration').count(), 0);
+  // The match's selection is gone too, and the keys are the terminal's again.
+  assert.equal(await page.locator(`[data-testid=terminal][data-session="${session}"] .xterm-selection div`).count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement?.closest('[data-testid=terminal]')?.getAttribute('data-session')), session);
 
   // The link on the output line: a plain click does nothing, Ctrl+click asks the opener.
   const box = await page.locator(`[data-testid=terminal][data-session="${session}"] .xterm-rows`).evaluate((rows) => {

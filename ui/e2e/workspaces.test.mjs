@@ -55,8 +55,15 @@ test('a folder imported through the page picker shows its summary and survives a
 
   server = await startServer({ dataDir });
   try {
+    // With a stored workspace the welcome view never shows, not even before the list is read.
+    await browser.context.addInitScript(() => {
+      new MutationObserver(() => {
+        if (document.querySelector('[data-testid=welcome]')) window.__welcomeShown = true;
+      }).observe(document, { subtree: true, childList: true });
+    });
     const page = await openApp(browser.context, server);
     await page.getByTestId('project-section').waitFor();
+    assert.equal(await page.evaluate(() => window.__welcomeShown ?? false), false);
     assert.match(await page.getByTestId('workspace-card').textContent(), /shop\s*3 projects/);
     assert.equal(await page.getByTestId('project-row').count(), 3);
     await page.close();

@@ -42,6 +42,7 @@ const wire = (value: unknown): unknown => (value === undefined ? null : JSON.par
 const errorText = (error: unknown) => (typeof error === 'string' ? error : error instanceof Error ? error.message : String(error));
 
 export class PreviewBridge implements Bridge {
+  readonly sampleData = true;
   #listeners = new Map<string, Set<EventHandler>>();
   #stores = new Map<string, Map<string, unknown>>();
   /** The port book: one booking per session id. */

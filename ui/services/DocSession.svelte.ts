@@ -13,6 +13,8 @@ export interface ShownDocument {
 export interface BrowserStatus {
   title: string;
   status: string;
+  /** The core's own text of a failure (what a stopped Storybook printed), shown under the status. */
+  detail?: string;
 }
 
 export interface DocSessionOptions {
@@ -123,8 +125,9 @@ export class DocSession {
 
   /**
    * Shows `title` with the starting status while `work` runs; clears it afterwards, or shows the
-   * failure (the page's own message, else `coreFailure`, the core's error going to the log). A status the user closed or another one
-   * replaced meanwhile is left alone.
+   * failure: the page's own message, else `coreFailure` with the core's text beneath it (also
+   * recorded in the error log). A status the user closed or another one replaced meanwhile is left
+   * alone.
    */
   async #openWindow(title: string, starting: string, coreFailure: string, work: () => Promise<void>): Promise<void> {
     this.closeDocument();
@@ -133,9 +136,13 @@ export class DocSession {
       await work();
       if (this.#browser?.title === title) this.#browser = null;
     } catch (e) {
-      // The core's own text (a stopped Storybook quotes what it printed) goes to the error log.
-      if (!(e instanceof DocsError)) this.#options.errors.record(e);
-      if (this.#browser?.title === title) this.#browser = { title, status: e instanceof DocsError ? e.message : coreFailure };
+      if (e instanceof DocsError) {
+        if (this.#browser?.title === title) this.#browser = { title, status: e.message };
+        return;
+      }
+      this.#options.errors.record(e);
+      const detail = typeof e === 'string' && e.trim() ? e : undefined;
+      if (this.#browser?.title === title) this.#browser = { title, status: coreFailure, detail };
     }
   }
 }

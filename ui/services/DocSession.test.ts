@@ -97,11 +97,12 @@ describe('DocSession Storybook and Swagger', () => {
       core.answer('open_storybook', 'http://127.0.0.1:6006');
       await flush();
     }
-    if (failing) core.fail(failing, 'Storybook stopped before it was ready: bash: line 1: yarn: command not found');
+    const reason = 'Storybook stopped before it was ready: sh: 1: storybook: not found';
+    if (failing) core.fail(failing, reason);
     await done;
-    expect(session.browser).toEqual({ title: 'web Storybook', status });
-    // Only the core's failures carry a text of their own worth keeping.
-    expect(recorded).toEqual(failing ? ['Storybook stopped before it was ready: bash: line 1: yarn: command not found'] : []);
+    // Only the core's failures carry a text of their own: shown beneath the status and kept.
+    expect(session.browser).toEqual({ title: 'web Storybook', status, detail: failing ? reason : undefined });
+    expect(recorded).toEqual(failing ? [reason] : []);
   });
 
   it.each([
@@ -121,7 +122,7 @@ describe('DocSession Storybook and Swagger', () => {
     core.fail('open_doc_window', 'no window');
     await done;
     expect(core.log[0].args).toEqual({ projectId: 'web', title: 'web API', url: 'http://127.0.0.1:3001/docs', kind: 'swagger' });
-    expect(session.browser).toEqual({ title: 'web API', status: 'Could not open Swagger' });
+    expect(session.browser).toEqual({ title: 'web API', status: 'Could not open Swagger', detail: 'no window' });
   });
 
   it('Swagger of another project asked while Storybook starts wins; the Storybook address is dropped', async () => {

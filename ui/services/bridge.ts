@@ -11,6 +11,8 @@ export type EventHandler = (payload: any) => void;
 export interface Bridge {
   invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: EventHandler): Unlisten;
+  /** True where the answers are made-up sample data rather than the user's own (preview mode). */
+  readonly sampleData?: boolean;
 }
 
 /** The smallest WebSocket surface the bridge needs (the browser's, or `ws` in tests). */

@@ -35,17 +35,24 @@ export interface Services {
   support: SupportService;
   paletteHistory: PaletteHistory;
   clipboard: TextClipboard;
+  /** Whether the window shows sample data (preview mode), which the top bar says. */
+  sampleData: boolean;
 }
 
 export interface TextClipboard {
   writeText(text: string): Promise<void>;
+  readText(): Promise<string>;
 }
 
-/** The page's clipboard; a page without one fails every write. */
+/** The page's clipboard; a page without one fails every write and read. */
 const pageClipboard: TextClipboard = {
   async writeText(text) {
     if (!globalThis.navigator?.clipboard) throw new Error('The clipboard is not available');
     await navigator.clipboard.writeText(text);
+  },
+  async readText() {
+    if (!globalThis.navigator?.clipboard) throw new Error('The clipboard is not available');
+    return navigator.clipboard.readText();
   },
 };
 
@@ -81,6 +88,7 @@ export function createServices(b: Bridge): Services {
     }),
     paletteHistory: new PaletteHistory(),
     clipboard: pageClipboard,
+    sampleData: b.sampleData === true,
   };
 }
 

@@ -64,6 +64,8 @@ describe('diagnosticsText', () => {
     ['a one-character home is left alone', '/tmp/x', '/', '/tmp/x'],
     ['no home', '/home/ana/a', null, '/home/ana/a'],
     ['an address without a dot in its domain is no address', 'root@localhost', null, 'root@localhost'],
+    ['a package and its version are no address', 'ui-kit@0.1.0 and @scope/kit@2.0.0-rc.1 failed', null, 'ui-kit@0.1.0 and @scope/kit@2.0.0-rc.1 failed'],
+    ['an address in a subdomain is', 'mail ops@eu.mail.example.co.uk now', null, 'mail [email] now'],
   ])('redact: %s', (_, text, home, out) => {
     expect(redact(text, home)).toBe(out);
   });

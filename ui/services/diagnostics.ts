@@ -24,7 +24,9 @@ export interface DiagnosticsState {
 }
 
 export const SUPPORT_EMAIL = 'support@orlesk.app';
-const EMAIL = /[\w.+-]+@[\w-]+(\.[\w-]+)+/g;
+// An address's domain ends in a label that begins with a letter (every top-level domain does), so
+// a package and its version (ui-kit@0.1.0) is no address and stays readable.
+const EMAIL = /[\w.+-]+@[\w-]+(?:\.[\w-]+)*\.[A-Za-z][\w-]*/g;
 
 /** The UTC calendar date of a time in seconds since 1970, as year-month-day. */
 export function buildDate(seconds: number): string {

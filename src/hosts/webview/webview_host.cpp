@@ -360,6 +360,16 @@ WebKitWebView* Host::create_main_view() {
   // The main page stays on the orlesk:// scheme; everything else goes to the opener.
   main_rules_.allowed = [](const std::string& target) { return target.rfind("orlesk://app/", 0) == 0; };
   g_signal_connect(main_view_, "decide-policy", G_CALLBACK(decide_policy), &main_rules_);
+  // A read of the clipboard (a terminal's Paste) asks for permission unless the page itself put
+  // the text there; the main page is our own, so reads are granted. Every other permission
+  // (notifications, media, location) is refused, as WebKit does when nobody answers.
+  g_signal_connect(main_view_, "permission-request",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) webkit_permission_request_allow(request);
+                     else webkit_permission_request_deny(request);
+                     return TRUE;
+                   }),
+                   nullptr);
 
   main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(main_window_), "Orlesk");

@@ -1,4 +1,5 @@
-// Searching one terminal: next or previous match with incremental highlighting, and clearing it.
+// Searching one terminal: next or previous match with incremental highlighting, and clearing it
+// (the highlighted matches and the selection a found match leaves).
 import type { ITerminalAddon, Terminal } from '@xterm/xterm';
 import { SearchAddon } from '@xterm/addon-search';
 
@@ -11,8 +12,12 @@ const DECORATIONS = {
 
 export class SearchingAddon implements ITerminalAddon {
   #search = new SearchAddon();
+  #terminal: Terminal | null = null;
+  /** Whether a match was found since the last clear: xterm selects the match it finds. */
+  #selected = false;
 
   activate(terminal: Terminal): void {
+    this.#terminal = terminal;
     terminal.loadAddon(this.#search);
   }
 
@@ -24,14 +29,19 @@ export class SearchingAddon implements ITerminalAddon {
       return false;
     }
     const options = { incremental, decorations: DECORATIONS };
-    return backwards ? this.#search.findPrevious(q, options) : this.#search.findNext(q, options);
+    const found = backwards ? this.#search.findPrevious(q, options) : this.#search.findNext(q, options);
+    this.#selected ||= found;
+    return found;
   }
 
   clear(): void {
     this.#search.clearDecorations();
+    if (this.#selected) this.#terminal?.clearSelection();
+    this.#selected = false;
   }
 
   dispose(): void {
     this.#search.dispose();
+    this.#terminal = null;
   }
 }
