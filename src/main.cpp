@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "adapters/commands/dispatcher.hpp"
-#include "app/app_state.hpp"
 #include "app/data_dir.hpp"
 #include "domain/common/identity.hpp"
 #include "domain/common/json_limits.hpp"
-#include "infrastructure/host/app_handle.hpp"
+#include "hosts/bridge/host_core.hpp"
 #include "hosts/serve/serve_host.hpp"
 #if ORLESK_WEBVIEW
 #include "hosts/webview/webview_host.hpp"
@@ -50,17 +48,17 @@ int run_call(int argc, char** argv) {
     }
   }
   if (argc > 4) return usage_error("call takes one JSON argument object");
-  const auto data_dir = orlesk::app::default_data_dir();
-  if (auto ready = orlesk::app::prepare_data_dir(data_dir); !ready) {
+  // No page listens: events go nowhere. A stop signal ends the sessions and the process.
+  orlesk::bridge::HostCore core({.data_dir = orlesk::app::default_data_dir(),
+                                 .command_threads = 4,
+                                 .open_window = [](const orlesk::host::WindowRequest&) -> orlesk::Status {
+                                   return orlesk::make_error("No window can be opened without a window host");
+                                 }});
+  if (const auto& ready = core.data_dir_ready(); !ready) {
     std::cerr << "orlesk: " << ready.error().message << "\n";
     return 1;
   }
-  // The handle outlives the state: session readers may emit until the state shuts them out.
-  orlesk::host::NullAppHandle handle;
-  orlesk::app::AppState state;
-  state.pty_state.set_shell_integration_dir(data_dir / "shell-integration");
-  orlesk::commands::Dispatcher dispatcher(state, handle, 4);
-  auto answer = dispatcher.call(std::move(name), std::move(args));
+  auto answer = core.dispatcher().call(std::move(name), std::move(args));
   if (!answer.ok) {
     std::cerr << answer.error << "\n";
     return 1;

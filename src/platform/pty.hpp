@@ -32,10 +32,14 @@ struct PtyCommand {
   std::vector<std::pair<std::string, std::string>> env;
   // Windows only: the whole command line, used as it is instead of quoting `args`.
   std::optional<std::string> raw_command_line;
+  // The program edits its input lines itself (readline, zle): shell_awaits_input() tells when it
+  // waits for a line, and nothing else does.
+  bool line_editor = false;
 };
 
 // The interactive shell of a terminal session in `folder`, with TERM=xterm-256color added.
-// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it. With
+// POSIX: $SHELL (else /bin/sh) with -i, started in the folder; nothing is typed for it; bash, zsh
+// and fish are line editors. With
 // `integration_dir` given, bash and zsh start with our start-up files kept there, which run the
 // user's own and then print a mark when a command starts and when it ended (with its status);
 // ORLESK_SHELL_INTEGRATION=0 in the environment turns that off.
@@ -85,6 +89,12 @@ class SessionProcesses {
 // one seen that ended. Nothing when the platform cannot tell.
 std::optional<CommandState> look_at_command(const FileHandle& terminal, const SessionProcesses& processes);
 
+// Looks at the session whose output `terminal` reads: true when its shell waits for a line of
+// input in its line editor (POSIX: the shell's group has the terminal's foreground and the
+// terminal is out of canonical mode, as readline and zle set it while they read). Nothing when
+// the platform cannot tell (Windows).
+std::optional<bool> shell_awaits_input(const FileHandle& terminal, const SessionProcesses& processes);
+
 // The process started on a pseudo terminal. Move-only; dropping it neither waits for nor kills
 // the process.
 class PtyChild {
@@ -107,8 +117,12 @@ class PtyChild {
   int id() const noexcept { return pid_; }
   // The processes of the session this process leads.
   const SessionProcesses& processes() const noexcept { return processes_; }
-  // Blocks until the process ends (reaping it on POSIX) and answers its exit code.
+  // Blocks until the process ends (reaping it on POSIX) and answers its exit code (POSIX: 128 +
+  // the signal for a process a signal ended).
   Result<int> wait();
+  // The exit code, as wait() answers it, when the process has ended (reaping it on POSIX);
+  // nothing while it runs or when that cannot be told.
+  std::optional<int> try_wait();
 
  private:
   friend class Pty;

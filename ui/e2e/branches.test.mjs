@@ -1,12 +1,12 @@
-// The branch-switch dialog against a real `orlesk serve` and real repositories, each cloned from a
-// bare origin made by the test: groups, the stored selection, the preview, the switch checked with
-// git itself, and the project list's branch column afterwards.
+// The branch-switch dialog against real repositories, each cloned from a bare origin made by the
+// test, in the browser and in the desktop window: groups, the stored selection, the preview, the
+// switch checked with git itself, and the project list's branch column afterwards.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { startServer, launchBrowser, openApp, importFolder, tempDir, eventually } from './helpers.mjs';
+import { startApp, importFolder, tempDir, eventually } from './helpers.mjs';
 
 const GIT_ENV = {
   ...process.env,
@@ -52,7 +52,6 @@ function repository(root, name, into, files, branches) {
 
 const pkg = (name) => JSON.stringify({ name, scripts: { dev: 'node server.js' } });
 
-let browser;
 let root;
 let lab;
 
@@ -79,20 +78,18 @@ before(async () => {
   writeFileSync(join(lab, 'tools', '.git', 'hooks', 'post-checkout'), '#!/bin/sh\nsleep 3\n', { mode: 0o755 });
   // legacy has uncommitted changes.
   writeFileSync(join(lab, 'legacy', 'package.json'), pkg('legacy-changed'));
-  browser = await launchBrowser();
 });
 
 after(async () => {
-  await browser?.close();
   if (root) rmSync(root, { recursive: true, force: true });
 });
 
 const current = (dir) => git(dir, 'branch', '--show-current');
 
 test('one click switches two repositories to a new branch; a dirty one is skipped; the selection is kept', async () => {
-  const server = await startServer({ dataDir: tempDir('data') });
+  const app = await startApp();
   try {
-    const page = await openApp(browser.context, server);
+    const page = await app.open();
     await importFolder(page, lab, 'api');
     const dialog = page.getByTestId('branch-switch-dialog');
     const groups = dialog.getByTestId('branch-group');
@@ -185,6 +182,6 @@ test('one click switches two repositories to a new branch; a dirty one is skippe
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
-    await server.stop();
+    await app.stop();
   }
 });

@@ -1,16 +1,15 @@
-// The environment dialog against a real `orlesk serve` and real files: values changed, added and
-// deleted on disk, a missing file created, a pasted line break and a core refusal shown in the
-// error line with nothing written.
+// The environment dialog against real files, in the browser and in the desktop window: values
+// changed, added and deleted on disk, a missing file created, a pasted line break and a core
+// refusal shown in the error line with nothing written.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { startServer, launchBrowser, openApp, importFolder, tempDir, eventually } from './helpers.mjs';
+import { startApp, importFolder, tempDir, eventually } from './helpers.mjs';
 
-let browser;
 let root;
 let folder;
-let server;
+let app;
 let page;
 
 const BROKEN_DEV = 'export const settings = { apiUrl: "x" };\n';
@@ -32,17 +31,14 @@ before(async () => {
   // A file the core cannot parse: listed with its error, and saving into it is refused.
   put('storefront/src/environments/environment.development.ts', BROKEN_DEV);
 
-  browser = await launchBrowser();
-  server = await startServer({ dataDir: tempDir('data') });
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
-  page = await openApp(browser.context, server);
+  app = await startApp();
+  page = await app.open();
   await importFolder(page, folder, 'storefront');
 });
 
 after(async () => {
   await page?.close();
-  await server?.stop();
-  await browser?.close();
+  await app?.stop();
   if (root) rmSync(root, { recursive: true, force: true });
 });
 
@@ -67,7 +63,7 @@ function saveButton(dialog, label) {
 
 /** Puts `text` on the clipboard and pastes it into `field` with the keyboard. */
 async function pasteInto(field, text) {
-  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  await page.writeClipboard(text);
   await field.click();
   await field.press('Control+A');
   await field.press('Control+V');

@@ -1,5 +1,5 @@
 // Shared by the browser tests: a real `orlesk serve` on a temp data folder, Debian's chromium
-// driven by playwright-core, and fixture project folders.
+// driven by playwright-core, the desktop window (window.mjs), and fixture project folders.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, readFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -8,10 +8,18 @@ import { join, resolve, dirname, extname, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
+import { startWindow } from './window.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const BINARY = resolve(process.env.ORLESK_BINARY ?? join(here, '..', '..', 'build', 'orlesk'));
 export const RESULTS = join(here, '..', 'test-results');
+
+/**
+ * The host the shared suites run against: "serve" (`orlesk serve` in chromium, the default) or
+ * "window" (the desktop window through WebKitWebDriver, under xvfb-run). A suite that starts
+ * Orlesk with startApp runs against both (`npm run e2e` and `npm run window`).
+ */
+export const HOST = process.env.ORLESK_HOST === 'window' ? 'window' : 'serve';
 
 /** Every folder tempDir made, removed when the test file's process ends (whatever the tests removed already). */
 const made = new Set();
@@ -141,6 +149,53 @@ export async function openApp(context, server) {
   await page.waitForSelector('.topbar');
   page.problems = problems;
   return page;
+}
+
+/**
+ * Orlesk on the host under test, with a fresh data folder, `home` (a temporary one unless given)
+ * and `shell` for its sessions.
+ * `open()` answers a freshly loaded page: Playwright's page on `orlesk serve`, or the window's own
+ * page, which offers the same methods. Both pages have `problems` (the page's errors) and
+ * `writeClipboard(text)`. `stop()` ends Orlesk with SIGTERM, as logout does, and waits for it;
+ * `pid` is Orlesk's process.
+ */
+export async function startApp({ dataDir = tempDir('data'), home = tempDir('home'), shell } = {}) {
+  if (HOST === 'window') {
+    const env = { HOME: home, ...(shell && { SHELL: shell }) };
+    const desktop = await startWindow({ binary: BINARY, dataDir, env, port: await freePort() });
+    let loaded = false;
+    return {
+      pid: desktop.pid,
+      dataDir,
+      async open() {
+        const { page } = desktop;
+        if (loaded) await page.reload();
+        loaded = true;
+        await page.waitForSelector('.topbar');
+        page.problems = [];
+        return page;
+      },
+      stop: () => desktop.stop(),
+      /** Closes the window as its user would, and waits until Orlesk has ended. */
+      close: () => desktop.close(),
+    };
+  }
+  const server = await startServer({ dataDir, home, shell });
+  const browser = await launchBrowser();
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+  return {
+    pid: server.pid,
+    dataDir,
+    async open() {
+      const page = await openApp(browser.context, server);
+      page.writeClipboard = (text) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
+      return page;
+    },
+    async stop() {
+      await browser.close();
+      await server.stop();
+    },
+  };
 }
 
 /** A temp folder `name` for fixture projects and `put(relative path, text)` that writes into it. */

@@ -24,15 +24,16 @@ after(async () => {
 
 const terminal = (page, session) => page.locator(`[data-testid=terminal][data-session="${session}"]`);
 
-/** A page of its own server (its own data folder) with the terminal of alpha open. */
+/** A page of its own server (its own data folder) with the terminal of alpha open, and its session id. */
 async function openAlphaTerminal(browser) {
   const server = await startServer({ shell: fixture.shell });
   servers.push(server);
   const page = await openApp(browser.context, server);
   await importFolder(page, fixture.folder, 'alpha');
   await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
-  await terminal(page, 'alpha').waitFor();
-  return page;
+  const view = page.getByTestId('terminal');
+  await view.waitFor();
+  return { page, alpha: await view.getAttribute('data-session') };
 }
 
 /** The rows on screen, blanks at the ends of lines dropped. */
@@ -75,7 +76,7 @@ test('20 MB of numbered lines arrive whole and in order, and the terminal keeps 
         this.addEventListener('message', (ev) => {
           const message = JSON.parse(String(ev.data));
           for (const one of Array.isArray(message) ? message : [message]) {
-            if (one.event !== 'pty-output' || one.payload.project_id !== 'alpha') continue;
+            if (one.event !== 'pty-output' || !one.payload.project_id.endsWith('/alpha')) continue;
             const parts = (seen.carry + one.payload.data).split('\r\n');
             seen.carry = parts.pop();
             for (const line of parts) {
@@ -92,20 +93,20 @@ test('20 MB of numbered lines arrive whole and in order, and the terminal keeps 
     };
   });
   try {
-    const page = await openAlphaTerminal(browser);
-    await waitForTerminal(page, 'alpha', /\$/);
-    await terminal(page, 'alpha').locator('.xterm-screen').click();
+    const { page, alpha } = await openAlphaTerminal(browser);
+    await waitForTerminal(page, alpha, /\$/);
+    await terminal(page, alpha).locator('.xterm-screen').click();
     await page.keyboard.type(FLOOD);
     await page.keyboard.press('Enter');
-    await waitForTerminal(page, 'alpha', /^FLOOD-END-2$/m, 180_000);
-    await eventually(async () => (await terminal(page, 'alpha').getAttribute('aria-busy')) === 'false', { what: 'all output written' });
+    await waitForTerminal(page, alpha, /^FLOOD-END-2$/m, 180_000);
+    await eventually(async () => (await terminal(page, alpha).getAttribute('aria-busy')) === 'false', { what: 'all output written' });
 
     const wire = await page.evaluate(() => window.__flood);
     assert.equal(wire.broken, null, 'lines out of order or missing on the wire');
     assert.equal(wire.lines, LINES);
 
     // The screen ends with the last lines, the end mark and the prompt.
-    const rows = (await screenRows(page, 'alpha')).filter((r) => r !== '');
+    const rows = (await screenRows(page, alpha)).filter((r) => r !== '');
     assert.deepEqual(rows.slice(-4), [
       `line 00249999 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ`,
       `line 00250000 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ`,
@@ -115,9 +116,9 @@ test('20 MB of numbered lines arrive whole and in order, and the terminal keeps 
 
     // The buffer is full of the last lines, one after the other: scrollback plus the screen,
     // less the rows below the last numbered line.
-    const screen = (await screenRows(page, 'alpha')).length;
-    const below = screen - 1 - (await screenRows(page, 'alpha')).findLastIndex((r) => r.startsWith('line 00250000'));
-    const numbers = await numberedLinesInBuffer(page, 'alpha');
+    const screen = (await screenRows(page, alpha)).length;
+    const below = screen - 1 - (await screenRows(page, alpha)).findLastIndex((r) => r.startsWith('line 00250000'));
+    const numbers = await numberedLinesInBuffer(page, alpha);
     assert.equal(numbers.length, SCROLLBACK + screen - below);
     assert.equal(numbers.at(-1), LINES);
     assert.equal(numbers[0], LINES - numbers.length + 1, 'a gap among the lines kept');
@@ -130,8 +131,8 @@ test('20 MB of numbered lines arrive whole and in order, and the terminal keeps 
 test('with WebGL the terminal draws into a canvas; when the context is lost it draws with the DOM, content kept', async () => {
   const browser = await launchBrowser({ webgl: true });
   try {
-    const page = await openAlphaTerminal(browser);
-    const view = terminal(page, 'alpha');
+    const { page, alpha } = await openAlphaTerminal(browser);
+    const view = terminal(page, alpha);
     await view.locator('.xterm-screen canvas').first().waitFor({ state: 'attached' });
     await view.locator('.xterm-rows').waitFor({ state: 'detached' });
     await view.locator('.xterm-screen').click();
@@ -150,9 +151,9 @@ test('with WebGL the terminal draws into a canvas; when the context is lost it d
       return false;
     });
     assert.ok(lost, 'a WebGL canvas to lose');
-    await waitForTerminal(page, 'alpha', /^gl-42$/m, 20_000);
+    await waitForTerminal(page, alpha, /^gl-42$/m, 20_000);
     await page.keyboard.type('echo dom-$((40+3))\r');
-    await waitForTerminal(page, 'alpha', /^dom-43$/m);
+    await waitForTerminal(page, alpha, /^dom-43$/m);
     assert.deepEqual(page.problems, []);
   } finally {
     await browser.close();

@@ -133,7 +133,8 @@ test('the editor failure shows in the palette; a running project\'s port is copi
   await page.keyboard.press('Escape');
 
   await page.getByRole('button', { name: 'Start guide' }).click();
-  await waitForTerminal(page, 'guide', /up/);
+  const tab = page.getByTestId('terminal-dock').getByTestId('terminal-tab').filter({ hasText: 'guide' });
+  await waitForTerminal(page, await tab.getAttribute('data-tab-id'), /up/);
   await openPalette('copy port guide');
   const entry = palette().getByRole('option', { name: /Copy port/ });
   const port = (await entry.textContent()).match(/Port (\d+)/)[1];

@@ -59,7 +59,7 @@ test('web-console and billing-api run from the start, with their terminal lines 
 
   for (const [name, command, port] of [['web-console', 'npm start', 4200], ['billing-api', 'npm run dev', 3000]]) {
     await rowOf(page, name).getByRole('button', { name: `Open terminal for ${name}` }).click();
-    await waitForTerminal(page, name, new RegExp(`^\\$ ${command}\\nhttp://localhost:${port}$`, 'm'));
+    await waitForTerminal(page, `preview-orlesk/${name}`, new RegExp(`^\\$ ${command}\\nhttp://localhost:${port}$`, 'm'));
   }
   await page.getByRole('button', { name: 'Ports' }).click();
   const rows = page.getByRole('dialog').locator('tbody tr');
@@ -102,16 +102,16 @@ test('the palette and the document panel work on the samples; Storybook opens in
 test('start, terminal echo, an environment save and a branch switch, all on samples', async () => {
   const page = await openPreview();
   await rowOf(page, 'notifier').getByRole('button', { name: 'Start notifier' }).click();
-  await waitForTerminal(page, 'notifier', /^notifier \$ go run \.\nhttp:\/\/localhost:8080$/m);
+  await waitForTerminal(page, 'preview-orlesk/notifier', /^notifier \$ go run \.\nhttp:\/\/localhost:8080$/m);
   await eventually(async () => (await statusOf(page, 'notifier')) === 'Running', { what: 'notifier running' });
 
   // Ctrl+C in the terminal ends the run as a finished command; the shell then echoes and knows cd.
-  await page.locator('[data-testid=terminal][data-session="notifier"] .xterm-screen').click();
+  await page.locator('[data-testid=terminal][data-session="preview-orlesk/notifier"] .xterm-screen').click();
   await page.keyboard.press('Control+c');
   await eventually(async () => (await statusOf(page, 'notifier')) === 'Stopped', { what: 'notifier stopped by Ctrl+C' });
   await page.keyboard.type('echo hello preview\r');
   await page.keyboard.type('cd ..\r');
-  const text = await waitForTerminal(page, 'notifier', /orlesk: stay inside \/home\/ubuntu\/sample-workspace\/notifier\nnotifier \$\s*$/m);
+  const text = await waitForTerminal(page, 'preview-orlesk/notifier', /orlesk: stay inside \/home\/ubuntu\/sample-workspace\/notifier\nnotifier \$\s*$/m);
   assert.match(text.replace(/\u00a0/g, ' '), /^\^C\nnotifier \$ echo hello preview\nhello preview\nnotifier \$ cd \.\.$/m);
 
   // Saving into web-console's staging file creates it, labelled QA.
@@ -142,6 +142,6 @@ test('start, terminal echo, an environment save and a branch switch, all on samp
   await branches.locator('footer').getByRole('button', { name: 'Close' }).click();
   const branchOf = (name) => rowOf(page, name).locator('.branch-name').textContent();
   assert.deepEqual([await branchOf('notifier'), await branchOf('worker'), await branchOf('gateway')], ['feature/alerts', 'feature/alerts', 'main']);
-  assert.match(await terminalText(page, 'notifier'), /hello preview/);
+  assert.match(await terminalText(page, 'preview-orlesk/notifier'), /hello preview/);
   await finish(page);
 });

@@ -1,31 +1,35 @@
-// Runs end honestly with a stock bash (no start-up file of the user's): a dev script that exits
-// at once, or a command that does not exist, shows "Failed" with its code; a server started in
-// the background of its own script leaves no process and a free port after Stop.
+// Runs end honestly with a stock bash (no start-up file of the user's), in the browser and in the
+// desktop window alike: a dev script that exits at once, or a command that does not exist, shows
+// "Failed" with its code; a server started in the background of its own script leaves no process
+// and a free port after Stop; ending Orlesk leaves no process of any session.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
-import { startServer, launchBrowser, openApp, fixtureFolder, tempDir, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
+import { startApp, fixtureFolder, tempDir, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
 
-let server;
-let browser;
+let app;
 let fixture;
 
 before(async () => {
   fixture = fixtureFolder('ends', 'ends');
   fixture.put('crash/package.json', JSON.stringify({ name: 'crash', scripts: { dev: 'node -e "process.exit(3)"' } }));
   fixture.put('missing/package.json', JSON.stringify({ name: 'missing', scripts: { dev: 'no-such-tool-here' } }));
-  fixture.put('background/package.json', JSON.stringify({ name: 'background', scripts: { dev: "sh -c 'node server.js & sleep 1000'" } }));
-  fixture.put(
-    'background/server.js',
-    "const port = Number(process.env.PORT || 3000);\nrequire('http').createServer((q, r) => r.end('bg')).listen(port, '127.0.0.1', () => console.log('bg listening on ' + port));\n",
-  );
-  server = await startServer({ shell: '/bin/bash', home: tempDir('home') });
-  browser = await launchBrowser();
+  // Servers that outlive a plain end of their shell: one in the background of its own script, a
+  // nohup run, and one that ignores SIGTERM.
+  const servers = { background: "sh -c 'node server.js & sleep 1000'", detached: 'nohup node server.js | cat', stubborn: 'node stubborn.js' };
+  for (const [name, dev] of Object.entries(servers)) {
+    fixture.put(`${name}/package.json`, JSON.stringify({ name, scripts: { dev } }));
+    fixture.put(
+      `${name}/server.js`,
+      `const port = Number(process.env.PORT || 3000);\nrequire('http').createServer((q, r) => r.end('${name}')).listen(port, '127.0.0.1', () => console.log('${name} listening on ' + port));\n`,
+    );
+  }
+  fixture.put('stubborn/stubborn.js', "process.on('SIGTERM', () => {});\nrequire('./server.js');\n");
+  app = await startApp({ shell: '/bin/bash', home: tempDir('home') });
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await app?.stop();
   if (fixture) rmSync(fixture.root, { recursive: true, force: true });
 });
 
@@ -63,9 +67,9 @@ const rowOf = (page, name) =>
   page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText(name, { exact: true }) });
 
 test('a dev script that exits at once and a missing command show Failed with their code', async () => {
-  const page = await openApp(browser.context, server);
+  const page = await app.open();
   await importFolder(page, fixture.folder, 'crash');
-  for (const [name, code] of [['crash', /code 3$/], ['missing', /code \d+$/]]) {
+  for (const [name, code] of [['crash', /code 3$/], ['missing', /code 127$/]]) {
     const row = rowOf(page, name);
     await row.getByRole('button', { name: `Start ${name}` }).click();
     const status = row.getByTestId('status').getByText('Failed');
@@ -76,20 +80,21 @@ test('a dev script that exits at once and a missing command show Failed with the
   await page.close();
 });
 
-/** Opens the page, starts the background-server project and answers the port it listens on. */
-async function startBackground() {
-  const page = await openApp(browser.context, server);
-  const row = rowOf(page, 'background');
-  await row.getByRole('button', { name: 'Start background' }).click();
-  const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
-  await terminal.waitFor();
-  const text = await waitForTerminal(page, await terminal.getAttribute('data-session'), /bg listening on (\d+)/, 60_000);
-  return { page, row, port: Number(/bg listening on (\d+)/.exec(text)[1]) };
+/** Starts the server project `name` in `page` and answers its row and the port it listens on. */
+async function startServerProject(page, name) {
+  const row = rowOf(page, name);
+  await row.getByRole('button', { name: `Start ${name}` }).click();
+  const tab = page.getByTestId('terminal-dock').getByTestId('terminal-tab').filter({ hasText: name });
+  await tab.waitFor();
+  const pattern = new RegExp(`${name} listening on (\\d+)`);
+  const text = await waitForTerminal(page, await tab.getAttribute('data-tab-id'), pattern, 60_000);
+  return { row, port: Number(pattern.exec(text)[1]) };
 }
 
 test('a server in the background of its own script leaves no process and a free port after Stop', async () => {
-  const { page, row, port } = await startBackground();
-  assert.equal(await httpGet(port), 'bg');
+  const page = await app.open();
+  const { row, port } = await startServerProject(page, 'background');
+  assert.equal(await httpGet(port), 'background');
 
   await row.getByRole('button', { name: 'Stop background' }).click();
   await row.getByTestId('status').getByText('Stopped').waitFor();
@@ -98,12 +103,19 @@ test('a server in the background of its own script leaves no process and a free 
   await page.close();
 });
 
-test('after SIGTERM of the server no process of any session is left', async () => {
-  const { page } = await startBackground();
+test('after SIGTERM of Orlesk no process of any session is left and the ports are free', async () => {
+  const page = await app.open();
+  const ports = [];
+  for (const name of ['background', 'detached', 'stubborn']) {
+    const { port } = await startServerProject(page, name);
+    assert.equal(await httpGet(port), name);
+    ports.push(port);
+  }
   const sessions = sessionsBelow(fixture.root);
-  assert.ok(membersOf(sessions) >= 3, 'the shell, the script, the server and its sleep run');
+  assert.ok(sessions.size >= 3, 'a session each');
   await page.close();
 
-  await server.stop();
-  await eventually(async () => membersOf(sessions) === 0, { what: 'every session process gone', timeout: 10_000 });
+  await app.stop();
+  await eventually(async () => membersOf(sessions) === 0, { what: 'every session process gone', timeout: 5_000 });
+  for (const port of ports) assert.equal(await httpGet(port), null, `port ${port} free`);
 });

@@ -1,27 +1,24 @@
-// The whole loop as a user walks it against a real `orlesk serve`: import a folder, Start a
-// project, watch its live output in the terminal, reach the service on its port, Stop it.
+// The whole loop as a user walks it, in the browser and in the desktop window: import a folder,
+// Start a project, watch its live output in the terminal, reach the service on its port, Stop it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
+import { startApp, labFixture, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
 
-let server;
-let browser;
+let app;
 let fixture;
 
 before(async () => {
   fixture = labFixture();
-  server = await startServer({ shell: fixture.shell });
-  browser = await launchBrowser();
+  app = await startApp({ shell: fixture.shell });
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await app?.stop();
   fixture?.remove();
 });
 
 test('import folder, Start, live output in the terminal, the service answers on its port, Stop', async () => {
-  const page = await openApp(browser.context, server);
+  const page = await app.open();
   await importFolder(page, fixture.folder, 'alpha');
   const row = page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText('alpha', { exact: true }) });
   await row.getByTestId('status').getByText('Stopped').waitFor();

@@ -1,14 +1,11 @@
-// Runs and terminals against a real `orlesk serve` whose sessions report command ends: two
-// projects on one preferred port, runners that wait for each other, typing, find, links, a
+// Runs and terminals whose sessions report command ends, in the browser and in the desktop window:
+// two projects on one preferred port, runners that wait for each other, typing, find, links, a
 // failing command.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, terminalText, httpGet, eventually,
-} from './helpers.mjs';
+import { startApp, labFixture, importFolder, waitForTerminal, terminalText, httpGet, eventually } from './helpers.mjs';
 
-let server;
-let browser;
+let app;
 let fixture;
 let page;
 
@@ -16,16 +13,15 @@ const rowOf = (name) => page.getByTestId('project-row').filter({ has: page.getBy
 const dock = () => page.getByTestId('terminal-dock');
 const sessionOfTab = async (title) => dock().getByTestId('terminal-tab').filter({ hasText: title }).getAttribute('data-tab-id');
 
-before(async () => {
-  fixture = labFixture();
-  server = await startServer({ shell: fixture.shell });
-  browser = await launchBrowser();
-  // Links are opened through the host's opener; the test records the request instead of sending it.
-  await browser.context.addInitScript(() => {
-    window.__opened = [];
-    window.__resizes = 0;
-    const send = WebSocket.prototype.send;
-    WebSocket.prototype.send = function (data) {
+/**
+ * Records the page's calls from now on: resizes are counted, and links are kept instead of handed
+ * to the opener. Works on the window's message handler and on the browser's WebSocket alike.
+ */
+function recordCalls() {
+  window.__opened = [];
+  window.__resizes = 0;
+  const watch = (send) =>
+    function (data) {
       if (typeof data === 'string' && data.includes('"resize_pty"')) window.__resizes++;
       if (typeof data === 'string' && data.includes('"plugin:opener|open_url"')) {
         window.__opened.push(JSON.parse(data).args.url);
@@ -33,14 +29,21 @@ before(async () => {
       }
       return send.call(this, data);
     };
-  });
-  page = await openApp(browser.context, server);
+  const handler = window.webkit?.messageHandlers?.orlesk;
+  if (handler) handler.postMessage = watch(handler.postMessage);
+  else WebSocket.prototype.send = watch(WebSocket.prototype.send);
+}
+
+before(async () => {
+  fixture = labFixture();
+  app = await startApp({ shell: fixture.shell });
+  page = await app.open();
+  await page.evaluate(recordCalls);
   await importFolder(page, fixture.folder, 'alpha');
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await app?.stop();
   fixture?.remove();
 });
 

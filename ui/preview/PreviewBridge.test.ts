@@ -27,12 +27,12 @@ describe('PreviewBridge runs', () => {
   it('starts with web-console and billing-api listening, and their shells show what runs', async () => {
     const { bridge, output, ports } = setup();
     expect((await ports()).map((l) => [l.project_id, l.port, l.listening, l.command])).toEqual([
-      ['billing-api', 3000, true, 'npm run dev'],
-      ['web-console', 4200, true, 'npm start'],
+      ['preview-orlesk/billing-api', 3000, true, 'npm run dev'],
+      ['preview-orlesk/web-console', 4200, true, 'npm start'],
     ]);
-    await bridge.invoke('open_shell', { projectId: 'web-console', path: `${SAMPLE_ROOT}/web-console` });
-    await bridge.invoke('open_shell', { projectId: 'web-console', path: `${SAMPLE_ROOT}/web-console` });
-    expect(output.get('web-console')).toBe('$ npm start\r\nhttp://localhost:4200\r\n');
+    await bridge.invoke('open_shell', { projectId: 'preview-orlesk/web-console', path: `${SAMPLE_ROOT}/web-console` });
+    await bridge.invoke('open_shell', { projectId: 'preview-orlesk/web-console', path: `${SAMPLE_ROOT}/web-console` });
+    expect(output.get('preview-orlesk/web-console')).toBe('$ npm start\r\nhttp://localhost:4200\r\n');
   });
 
   it('a start books past other bookings, types the composed command and listens after 700 ms', async () => {
@@ -45,6 +45,11 @@ describe('PreviewBridge runs', () => {
     expect((await ports()).find((l) => l.project_id === 'worker')?.listening).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect((await ports()).find((l) => l.project_id === 'worker')?.listening).toBe(true);
+    // A restart asks for the port its run had; one another session holds is not given.
+    const kept = await bridge.invoke<PortRecord>('start_project', { projectId: 'worker', projectName: 'worker', projectType: 'Node', command: 'npm run dev', path: `${SAMPLE_ROOT}/worker`, preferred: 3000, keepPort: 3005 });
+    expect(kept).toMatchObject({ port: 3005, preferred: 3000, moved: true, command: 'PORT=3005 npm run dev' });
+    const refused = await bridge.invoke<PortRecord>('start_project', { projectId: 'other', projectName: 'other', projectType: 'Node', command: 'npm run dev', path: `${SAMPLE_ROOT}/worker`, preferred: 3000, keepPort: 3005 });
+    expect(refused.port).toBe(3001);
   });
 
   it('a build books nothing but still prints the local address', async () => {
@@ -67,16 +72,16 @@ describe('PreviewBridge runs', () => {
     await bridge.invoke('write_to_pty', { projectId: 'notifier', data: '\x03' });
     await vi.advanceTimersByTimeAsync(0);
     expect(exits).toHaveLength(1);
-    expect((await ports()).map((l) => l.project_id)).toEqual(['billing-api', 'web-console']);
+    expect((await ports()).map((l) => l.project_id)).toEqual(['preview-orlesk/billing-api', 'preview-orlesk/web-console']);
   });
 
   it('a shell opened before any start knows its stored project: command and preferred port', async () => {
     const { bridge, output } = setup();
     const path = `${SAMPLE_ROOT}/payments`;
-    await bridge.invoke('open_shell', { projectId: 'payments', path });
-    await bridge.invoke('write_to_pty', { projectId: 'payments', data: 'cd src\r./gradlew bootRun\r' });
+    await bridge.invoke('open_shell', { projectId: 'preview-orlesk/payments', path });
+    await bridge.invoke('write_to_pty', { projectId: 'preview-orlesk/payments', data: 'cd src\r./gradlew bootRun\r' });
     await vi.advanceTimersByTimeAsync(0);
-    expect(output.get('payments')).toBe('payments $ cd src\r\npayments/src $ ./gradlew bootRun\r\nhttp://localhost:8080\r\n');
+    expect(output.get('preview-orlesk/payments')).toBe('payments $ cd src\r\npayments/src $ ./gradlew bootRun\r\nhttp://localhost:8080\r\n');
   });
 
   it('Storybook answers after 700 ms', async () => {

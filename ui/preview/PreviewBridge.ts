@@ -5,6 +5,7 @@ import type { Bridge, EventHandler, Unlisten } from '../services/bridge';
 import { STORE_FILE, STORE_KEY } from '../services/WorkspaceStoreService';
 import { preferredPort } from '../services/ports';
 import { normalisePath } from '../services/workspaces';
+import { projectSessionId, resolveRunners, sessionIdFor } from '../services/runners';
 import type { PortRecord, Project, ScanReport, Workspace } from '../services/types';
 import type { SystemInfo } from '../services/diagnostics';
 import { SAMPLE_ROOT, SAMPLE_RUNNING, sampleCodeWorkspaceReport, sampleFolderReport, sampleProject, sampleWorkspaces } from './samples';
@@ -71,8 +72,9 @@ export class PreviewBridge implements Bridge {
     for (const project of workspaces[0].projects.filter((p) => SAMPLE_RUNNING.includes(p.id))) {
       const port = preferredPort(project);
       const command = project.default_command.trim();
-      this.#book.set(project.id, { project_id: project.id, project_name: project.name, port, preferred: port, moved: false, listening: true, command });
-      this.#runs.add(project.id);
+      const id = projectSessionId(workspaces[0].id, project.id);
+      this.#book.set(id, { project_id: id, project_name: project.name, port, preferred: port, moved: false, listening: true, command });
+      this.#runs.add(id);
     }
   }
 
@@ -177,7 +179,7 @@ export class PreviewBridge implements Bridge {
       case 'resize_pty':
         return null;
       case 'start_project':
-        return this.#start(text, port);
+        return this.#start(text, port, args.keepPort === undefined || args.keepPort === null ? undefined : port('keepPort'));
       case 'stop_project':
         this.#stop(text('projectId'));
         return null;
@@ -252,19 +254,29 @@ export class PreviewBridge implements Bridge {
   #sessionProject(id: string, path: string): SessionProject {
     const started = this.#started.get(id);
     if (started) return started;
-    const split = id.indexOf('::');
-    const projectId = split < 0 ? id : id.slice(0, split);
     const workspaces = (this.#stores.get(STORE_FILE)?.get(STORE_KEY) ?? []) as Workspace[];
-    const project = workspaces
-      .flatMap((w) => w.projects ?? [])
-      .find((p: Project) => p.id === projectId && normalisePath(p.path) === normalisePath(path));
-    const runner = split < 0 ? undefined : project?.runners?.find((r) => r.id === id.slice(split + 2));
-    const command = (runner?.command ?? project?.default_command ?? '').trim();
+    let project: Project | undefined;
+    let command = '';
+    for (const w of workspaces) {
+      for (const p of w.projects ?? []) {
+        if (normalisePath(p.path) !== normalisePath(path)) continue;
+        const own = projectSessionId(w.id, p.id);
+        const runners = resolveRunners(p);
+        const runner = runners.find((r) => sessionIdFor(own, r, runners.length) === id);
+        if (id === own || runner) {
+          project = p;
+          command = runner?.command ?? p.default_command.trim();
+        }
+      }
+    }
     return { command, preferred: preferredPort({ project_type: project?.project_type ?? 'Unknown', default_command: command, docs: project?.docs }) };
   }
 
-  /** As the core: book a port for a server command, compose the command line and type it. */
-  #start(text: (key: string) => string, port: (key: string) => number): PortRecord {
+  /**
+   * As the core: book a port for a server command, compose the command line and type it. `keep`:
+   * the port a restarted run had, booked again when no other session holds it.
+   */
+  #start(text: (key: string) => string, port: (key: string) => number, keep?: number): PortRecord {
     const id = text('projectId');
     const name = text('projectName');
     const type = text('projectType');
@@ -278,7 +290,8 @@ export class PreviewBridge implements Bridge {
     let record: PortRecord = { project_id: id, project_name: name, port: preferred, preferred, moved: false, listening: false, command };
     if (isServerCommand(command)) {
       this.#book.delete(id);
-      const booked = choosePort(preferred, (p) => [...this.#book.values()].some((l) => l.port === p));
+      const taken = (p: number) => [...this.#book.values()].some((l) => l.port === p);
+      const booked = keep !== undefined && !taken(keep) ? keep : choosePort(preferred, taken);
       record = { ...record, port: booked, moved: booked !== preferred, command: composeRunCommand(command, type, preferred, booked) };
       this.#book.set(id, record);
     }

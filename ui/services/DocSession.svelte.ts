@@ -20,6 +20,8 @@ export interface BrowserStatus {
 export interface DocSessionOptions {
   docs: DocsService;
   isRunning: (projectId: string) => boolean;
+  /** The session id of a project of the view's workspace (its Storybook, windows and output go by it). */
+  sessionOf: (projectId: string) => string;
   /** Opens a link outside the page (the opener service); a failure is recorded. */
   openUrl: (url: string) => Promise<void>;
   errors: { record(error: unknown): void };
@@ -93,20 +95,22 @@ export class DocSession {
   async storybook(project: Project): Promise<void> {
     const title = `${project.name} Storybook`;
     await this.#openWindow(title, 'Starting Storybook…', 'Storybook did not start', async () => {
-      const url = await this.#options.docs.openStorybook(project);
+      const session = this.#options.sessionOf(project.id);
+      const url = await this.#options.docs.openStorybook(project, session);
       // Another Storybook or Swagger took the panel meanwhile: its window wins, this one is dropped.
       if (this.#browser?.title !== title) return;
-      await this.#options.docs.openInWindow(project.id, title, url, 'storybook');
+      await this.#options.docs.openInWindow(session, title, url, 'storybook');
     });
   }
 
   async swagger(project: Project): Promise<void> {
     const title = `${project.name} API`;
     await this.#openWindow(title, 'Opening Swagger…', 'Could not open Swagger', async () => {
-      const url = this.#options.docs.swaggerUrl(project);
+      const session = this.#options.sessionOf(project.id);
+      const url = this.#options.docs.swaggerUrl(project, session);
       if (!url) throw new DocsError('Swagger was not detected');
       if (!this.#options.isRunning(project.id)) throw new DocsError('Start the project to open Swagger');
-      await this.#options.docs.openInWindow(project.id, title, url, 'swagger');
+      await this.#options.docs.openInWindow(session, title, url, 'swagger');
     });
   }
 

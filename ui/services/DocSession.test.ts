@@ -10,12 +10,14 @@ import type { ProjectDocs } from './types';
 
 function setup({ running = true, output = '' } = {}) {
   const core = new ScriptedBridge();
-  const docs = new DocsService({ bridge: core, output: () => output, sanitize: (html) => html.replace(/<script>.*?<\/script>/g, '') });
+  // Only the project's own session's output counts.
+  const docs = new DocsService({ bridge: core, output: (id) => (id === 'ws/web' || id === 'ws/api' ? output : ''), sanitize: (html) => html.replace(/<script>.*?<\/script>/g, '') });
   const opened: string[] = [];
   const recorded: unknown[] = [];
   const session = new DocSession({
     docs,
     isRunning: () => running,
+    sessionOf: (id) => `ws/${id}`,
     openUrl: async (url) => {
       if (url.startsWith('mailto:bad')) throw 'refused';
       opened.push(url);
@@ -76,12 +78,12 @@ describe('DocSession Storybook and Swagger', () => {
     const { core, session } = setup();
     const done = session.storybook(web({ storybook_port: null }));
     expect(session.browser).toEqual({ title: 'web Storybook', status: 'Starting Storybook…' });
-    expect(core.log[0]).toEqual({ cmd: 'open_storybook', args: { projectId: 'web', path: web().path, command: 'npm run storybook', port: 6006 } });
+    expect(core.log[0]).toEqual({ cmd: 'open_storybook', args: { projectId: 'ws/web', path: web().path, command: 'npm run storybook', port: 6006 } });
     core.answer('open_storybook', 'http://localhost:6006/');
     await flush();
     core.answer('open_doc_window', null);
     await done;
-    expect(core.log[1]).toEqual({ cmd: 'open_doc_window', args: { projectId: 'web', title: 'web Storybook', url: 'http://localhost:6006/', kind: 'storybook' } });
+    expect(core.log[1]).toEqual({ cmd: 'open_doc_window', args: { projectId: 'ws/web', title: 'web Storybook', url: 'http://localhost:6006/', kind: 'storybook' } });
     expect(session.viewing).toBe(false);
   });
 
@@ -121,7 +123,7 @@ describe('DocSession Storybook and Swagger', () => {
     expect(session.browser).toEqual({ title: 'web API', status: 'Opening Swagger…' });
     core.fail('open_doc_window', 'no window');
     await done;
-    expect(core.log[0].args).toEqual({ projectId: 'web', title: 'web API', url: 'http://127.0.0.1:3001/docs', kind: 'swagger' });
+    expect(core.log[0].args).toEqual({ projectId: 'ws/web', title: 'web API', url: 'http://127.0.0.1:3001/docs', kind: 'swagger' });
     expect(session.browser).toEqual({ title: 'web API', status: 'Could not open Swagger', detail: 'no window' });
   });
 

@@ -37,23 +37,24 @@ export class DocsService {
     return renderDocument(kind, text, this.#sanitize);
   }
 
-  swaggerUrl(project: Project): string | null {
-    return swaggerUrl(project, this.#output(project.id));
+  /** The Swagger address from the project's own session's output (`sessionId`). */
+  swaggerUrl(project: Project, sessionId: string): string | null {
+    return swaggerUrl(project, this.#output(sessionId));
   }
 
-  /** Starts (or finds) the project's Storybook and resolves with the address it serves on. */
-  async openStorybook(project: Project): Promise<string> {
+  /** Starts (or finds) the Storybook of the project's session and resolves with the address it serves on. */
+  async openStorybook(project: Project, sessionId: string): Promise<string> {
     const command = project.docs?.storybook_command;
     if (!project.docs?.storybook || !command?.trim()) throw new DocsError('Storybook was not detected');
     return this.#bridge.invoke<string>('open_storybook', {
-      projectId: project.id,
+      projectId: sessionId,
       path: project.path,
       command,
       port: project.docs.storybook_port ?? DEFAULT_STORYBOOK_PORT,
     });
   }
 
-  async openInWindow(projectId: string, title: string, url: string, kind: 'storybook' | 'swagger'): Promise<void> {
-    await this.#bridge.invoke('open_doc_window', { projectId, title, url, kind });
+  async openInWindow(sessionId: string, title: string, url: string, kind: 'storybook' | 'swagger'): Promise<void> {
+    await this.#bridge.invoke('open_doc_window', { projectId: sessionId, title, url, kind });
   }
 }

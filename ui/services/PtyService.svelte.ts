@@ -5,7 +5,7 @@ import type { Bridge, Unlisten } from './bridge';
 import { OutputBuffer, OUTPUT_CAP, type OutputSlice } from './OutputBuffer';
 import type { PortLeaseService } from './PortLeaseService.svelte';
 import { preferredPort } from './ports';
-import { QUIET_EXITS, belongsTo, resolveRunners, sessionIdFor, sessionProject, startOrder } from './runners';
+import { QUIET_EXITS, belongsTo, projectSessionId, resolveRunners, sessionIdFor, sessionProject, startOrder } from './runners';
 import type { Project } from './types';
 import { moveItem } from './workspaces';
 
@@ -17,6 +17,13 @@ export const READY_PATTERNS = [
 const READY_OVERLAP = 64;
 export const READY_TIMEOUT_MS = 45_000;
 export const READY_POLL_MS = 300;
+/**
+ * How long a Restart waits for the stopped run to leave the core's port book: the core's Stop
+ * gives the run's processes 2 s, then 3 s after SIGTERM, then ends them; a moment more for the
+ * release. Past it the new run starts anyway, on another port when the old one is still held.
+ */
+export const RESTART_WAIT_MS = 5_500;
+export const RESTART_POLL_MS = 100;
 
 export interface PtyServiceOptions {
   bridge: Bridge;
@@ -41,6 +48,8 @@ export class PtyService {
   #running = new SvelteSet<string>();
   #minimized = $state(false);
   #exitCodes = new SvelteMap<string, number | null>();
+  /** Projects (by their session id) between a Restart's stop and its start, each with its token. */
+  #restarting = new SvelteMap<string, object>();
   #unlisten: Unlisten[] = [];
 
   constructor(options: PtyServiceOptions) {
@@ -112,15 +121,24 @@ export class PtyService {
     this.#revisions.set(sessionId, (this.#revisions.get(sessionId) ?? 0) + 1);
   }
 
-  isProjectRunning(projectId: string): boolean {
-    for (const id of this.#running) if (belongsTo(id, projectId)) return true;
+  // A project is named by its workspace and its id: project ids are unique only within one.
+
+  isProjectRunning(workspaceId: string, projectId: string): boolean {
+    const own = projectSessionId(workspaceId, projectId);
+    for (const id of this.#running) if (belongsTo(id, own)) return true;
     return false;
   }
 
-  failedExit(projectId: string): number | null {
-    if (this.isProjectRunning(projectId)) return null;
+  /** Between a Restart's stop and its start. */
+  isProjectRestarting(workspaceId: string, projectId: string): boolean {
+    return this.#restarting.has(projectSessionId(workspaceId, projectId));
+  }
+
+  failedExit(workspaceId: string, projectId: string): number | null {
+    if (this.isProjectRunning(workspaceId, projectId)) return null;
+    const own = projectSessionId(workspaceId, projectId);
     for (const [id, code] of this.#exitCodes) {
-      if (!belongsTo(id, projectId) || (code !== null && QUIET_EXITS.has(code))) continue;
+      if (!belongsTo(id, own) || (code !== null && QUIET_EXITS.has(code))) continue;
       return code;
     }
     return null;
@@ -136,19 +154,27 @@ export class PtyService {
     await this.#bridge.invoke('open_shell', { projectId: project.id, path: project.path });
   }
 
-  async openProjectShell(project: Project): Promise<void> {
-    const tab = this.#tabs.find((id) => belongsTo(id, project.id));
+  async openProjectShell(workspaceId: string, project: Project): Promise<void> {
+    const own = projectSessionId(workspaceId, project.id);
+    const tab = this.#tabs.find((id) => belongsTo(id, own));
     if (tab) {
       this.openTerminalTab(tab);
       return;
     }
-    await this.ensureShell(project);
-    this.openTerminalTab(project.id);
+    await this.ensureShell({ ...project, id: own });
+    this.openTerminalTab(own);
   }
 
-  async startProject(project: Project): Promise<void> {
+  async startProject(workspaceId: string, project: Project): Promise<void> {
+    this.#restarting.delete(projectSessionId(workspaceId, project.id));  // this start replaces a Restart's
+    await this.#start(workspaceId, project);
+  }
+
+  /** `ports`: by session, the port a restarted run had, which its start asks to keep. */
+  async #start(workspaceId: string, project: Project, ports = new Map<string, number>()): Promise<void> {
+    const own = projectSessionId(workspaceId, project.id);
     const runners = resolveRunners(project);
-    const sid = (id: string) => sessionIdFor(project.id, runners.find((r) => r.id === id)!, runners.length);
+    const sid = (id: string) => sessionIdFor(own, runners.find((r) => r.id === id)!, runners.length);
     for (const runner of startOrder(runners)) {
       const session = sessionProject(project, sid(runner.id), runner);
       if (runner.waitsFor) {
@@ -158,15 +184,59 @@ export class PtyService {
         const ready = await this.waitUntilReady(sid(awaited.id), awaited.command, session.id);
         if (!ready) continue;
       }
-      await this.startSession(session);
+      await this.startSession(session, ports.get(session.id));
+    }
+  }
+
+  /**
+   * Stops the project's sessions and starts them again, asking for the ports they had, once the
+   * core has let go of them (at most RESTART_WAIT_MS): a server comes back on its port. The tabs
+   * stay open. A Stop or Start of the project meanwhile replaces the pending start.
+   */
+  async restartProject(workspaceId: string, project: Project): Promise<void> {
+    const own = projectSessionId(workspaceId, project.id);
+    const token = {};
+    this.#restarting.set(own, token);
+    try {
+      const stopped = this.#runningSessions(own);
+      const ports = new Map<string, number>();
+      for (const id of stopped) {
+        const lease = this.#ports.leaseFor(id);
+        if (lease) ports.set(id, lease.port);
+      }
+      for (const id of stopped) await this.stopSession(id);
+      this.#forgetExits(own);
+      await this.#untilReleased(stopped, () => this.#restarting.get(own) === token);
+      if (this.#restarting.get(own) !== token) return;
+      this.#restarting.delete(own);
+      await this.#start(workspaceId, project, ports);
+    } finally {
+      if (this.#restarting.get(own) === token) this.#restarting.delete(own);
+    }
+  }
+
+  /** Polls the core's book until none of `sessions` holds a port, the time is up or `going` fails. */
+  async #untilReleased(sessions: string[], going: () => boolean): Promise<void> {
+    const deadline = this.#now() + RESTART_WAIT_MS;
+    while (sessions.length && going()) {
+      try {
+        await this.#ports.refresh();
+      } catch (e) {
+        this.#errors?.record(e);  // the book cannot be read: start at once
+        return;
+      }
+      if (!sessions.some((id) => this.#ports.leaseFor(id))) return;
+      if (this.#now() >= deadline) return;
+      await new Promise((r) => setTimeout(r, RESTART_POLL_MS));
     }
   }
 
   /**
    * Starts one runner. The core decides whether the command serves something and books its port,
    * so the lease list is read from the core afterwards; a failed read is recorded, the start stands.
+   * `keepPort`: the port the session's previous run had, booked again when it is free.
    */
-  async startSession(session: Project): Promise<void> {
+  async startSession(session: Project, keepPort?: number): Promise<void> {
     this.#exitCodes.delete(session.id);
     await this.ensureShell(session);
     await this.#bridge.invoke('start_project', {
@@ -176,6 +246,7 @@ export class PtyService {
       command: session.default_command,
       path: session.path,
       preferred: preferredPort(session),
+      ...(keepPort === undefined ? {} : { keepPort }),
     });
     this.#running.add(session.id);
     this.openTerminalTab(session.id);
@@ -194,11 +265,21 @@ export class PtyService {
     this.#running.delete(sessionId);
   }
 
-  async stopProject(projectId: string): Promise<void> {
-    const running = [...this.#running].filter((id) => belongsTo(id, projectId));
-    for (const id of running.length ? running : [projectId]) await this.stopSession(id);
-    for (const id of [...this.#exitCodes.keys()]) if (belongsTo(id, projectId)) this.#exitCodes.delete(id);
-    this.closeProjectTerminals(projectId);
+  async stopProject(workspaceId: string, projectId: string): Promise<void> {
+    const own = projectSessionId(workspaceId, projectId);
+    this.#restarting.delete(own);
+    const running = this.#runningSessions(own);
+    for (const id of running.length ? running : [own]) await this.stopSession(id);
+    this.#forgetExits(own);
+    this.closeProjectTerminals(workspaceId, projectId);
+  }
+
+  #runningSessions(projectSession: string): string[] {
+    return [...this.#running].filter((id) => belongsTo(id, projectSession));
+  }
+
+  #forgetExits(projectSession: string): void {
+    for (const id of [...this.#exitCodes.keys()]) if (belongsTo(id, projectSession)) this.#exitCodes.delete(id);
   }
 
   /**
@@ -259,8 +340,9 @@ export class PtyService {
     this.#removeTabs((id) => id === sessionId);
   }
 
-  closeProjectTerminals(projectId: string): void {
-    this.#removeTabs((id) => belongsTo(id, projectId));
+  closeProjectTerminals(workspaceId: string, projectId: string): void {
+    const own = projectSessionId(workspaceId, projectId);
+    this.#removeTabs((id) => belongsTo(id, own));
   }
 
   reorderTerminalTabs(movedId: string, targetId: string): void {

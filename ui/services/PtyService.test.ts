@@ -1,7 +1,7 @@
 // PtyService against a scripted core: start order with readiness waits (fake timers), events,
 // exit codes and the tab rules.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PtyService } from './PtyService.svelte';
+import { PtyService, RESTART_WAIT_MS } from './PtyService.svelte';
 import { PortLeaseService } from './PortLeaseService.svelte';
 import { ScriptedBridge } from './testing';
 import { sampleProject } from '../preview/samples';
@@ -36,73 +36,73 @@ describe('PtyService start order', () => {
 
   it('starts A, then B once A is ready, then C only after B', async () => {
     const { core, pty } = setup();
-    const done = pty.startProject(project([
+    const done = pty.startProject('ws', project([
       { id: 'a', command: 'npm start', waitsFor: null },
       { id: 'b', command: 'npm run api', waitsFor: 'a' },
       { id: 'c', command: 'npm run docs', waitsFor: null },
     ]));
     await vi.advanceTimersByTimeAsync(1000);
-    expect(starts(core)).toEqual(['web::a']);
-    expect(pty.logText('web::b')).toBe('Waiting for npm start to be ready…\r\n');
-    expect(pty.openTerminalProjectIds).toEqual(['web::a', 'web::b']);
+    expect(starts(core)).toEqual(['ws/web::a']);
+    expect(pty.logText('ws/web::b')).toBe('Waiting for npm start to be ready…\r\n');
+    expect(pty.openTerminalProjectIds).toEqual(['ws/web::a', 'ws/web::b']);
     // The phrase arrives split across two events.
-    core.emit('pty-output', { project_id: 'web::a', data: 'x'.repeat(5000) + ' Compiled succ' });
+    core.emit('pty-output', { project_id: 'ws/web::a', data: 'x'.repeat(5000) + ' Compiled succ' });
     await vi.advanceTimersByTimeAsync(300);
-    expect(starts(core)).toEqual(['web::a']);
-    core.emit('pty-output', { project_id: 'web::a', data: 'essfully in 2s' });
+    expect(starts(core)).toEqual(['ws/web::a']);
+    core.emit('pty-output', { project_id: 'ws/web::a', data: 'essfully in 2s' });
     await vi.advanceTimersByTimeAsync(300);
     await done;
-    expect(starts(core)).toEqual(['web::a', 'web::b', 'web::c']);
+    expect(starts(core)).toEqual(['ws/web::a', 'ws/web::b', 'ws/web::c']);
     expect(core.log.find((c) => c.cmd === 'start_project')!.args).toEqual({
-      projectId: 'web::a', projectName: 'web', projectType: 'Angular', command: 'npm start', path: '/home/ubuntu/sample-workspace/web', preferred: 4200,
+      projectId: 'ws/web::a', projectName: 'web', projectType: 'Angular', command: 'npm start', path: '/home/ubuntu/sample-workspace/web', preferred: 4200,
     });
-    expect([...pty.runningProjectIds]).toEqual(['web::a', 'web::b', 'web::c']);
+    expect([...pty.runningProjectIds]).toEqual(['ws/web::a', 'ws/web::b', 'ws/web::c']);
   });
 
   it('a listening port record ends the wait', async () => {
     const { core, pty, leases } = setup();
-    const done = pty.startProject(project([
+    const done = pty.startProject('ws', project([
       { id: 'a', command: 'npm start', waitsFor: null },
       { id: 'b', command: 'npm run api', waitsFor: 'a' },
     ]));
     await vi.advanceTimersByTimeAsync(600);
-    leases.push({ project_id: 'web::a', project_name: 'web', port: 4200, preferred: 4200, moved: false, listening: true, command: 'npm start' });
+    leases.push({ project_id: 'ws/web::a', project_name: 'web', port: 4200, preferred: 4200, moved: false, listening: true, command: 'npm start' });
     await vi.advanceTimersByTimeAsync(300);
     await done;
-    expect(starts(core)).toEqual(['web::a', 'web::b']);
+    expect(starts(core)).toEqual(['ws/web::a', 'ws/web::b']);
   });
 
   it('runners that wait for each other each time out after 45 s and neither starts', async () => {
     const { core, pty } = setup();
-    const done = pty.startProject(project([
+    const done = pty.startProject('ws', project([
       { id: 'a', command: 'one', waitsFor: 'b' },
       { id: 'b', command: 'two', waitsFor: 'a' },
     ]));
     await vi.advanceTimersByTimeAsync(44_000);
-    expect(pty.logText('web::b')).not.toContain('Timed out');
+    expect(pty.logText('ws/web::b')).not.toContain('Timed out');
     await vi.advanceTimersByTimeAsync(47_000);
     await done;
     expect(starts(core)).toEqual([]);
-    expect(pty.logText('web::b')).toBe('Waiting for one to be ready…\r\nTimed out waiting for one.\r\n');
-    expect(pty.logText('web::a')).toBe('Waiting for two to be ready…\r\nTimed out waiting for two.\r\n');
-    expect(pty.openTerminalProjectIds).toEqual(['web::b', 'web::a']);
+    expect(pty.logText('ws/web::b')).toBe('Waiting for one to be ready…\r\nTimed out waiting for one.\r\n');
+    expect(pty.logText('ws/web::a')).toBe('Waiting for two to be ready…\r\nTimed out waiting for two.\r\n');
+    expect(pty.openTerminalProjectIds).toEqual(['ws/web::b', 'ws/web::a']);
   });
 
   it('output of an earlier run satisfies the next wait at once', async () => {
     const { core, pty } = setup();
-    core.emit('pty-output', { project_id: 'web::a', data: 'Compiled successfully' });
-    const done = pty.startProject(project([
+    core.emit('pty-output', { project_id: 'ws/web::a', data: 'Compiled successfully' });
+    const done = pty.startProject('ws', project([
       { id: 'a', command: 'npm start', waitsFor: null },
       { id: 'b', command: 'npm run api', waitsFor: 'a' },
     ]));
     await vi.advanceTimersByTimeAsync(0);
     await done;
-    expect(starts(core)).toEqual(['web::a', 'web::b']);
+    expect(starts(core)).toEqual(['ws/web::a', 'ws/web::b']);
   });
 
   it('a failing start ends the sequence and leaves the session not running', async () => {
     const { core, pty } = setup((cmd) => (cmd === 'start_project' ? undefined : null));
-    const done = pty.startProject(project());
+    const done = pty.startProject('ws', project());
     await vi.advanceTimersByTimeAsync(0);
     core.fail('start_project', 'spawn failed');
     await expect(done).rejects.toBe('spawn failed');
@@ -115,67 +115,134 @@ describe('PtyService sessions', () => {
   it('after each start the port list is the core book, and an exit forgets the lease', async () => {
     const { ports, pty, core, leases } = setup();
     // The core booked the server and nothing for the build.
-    leases.push({ project_id: 'web', project_name: 'web', port: 4201, preferred: 4200, moved: true, listening: false, command: 'npm start -- --port 4201' });
-    await pty.startProject(project());
-    await pty.startProject({ ...sampleProject('lib', 'Node', 'npm run build') });
+    leases.push({ project_id: 'ws/web', project_name: 'web', port: 4201, preferred: 4200, moved: true, listening: false, command: 'npm start -- --port 4201' });
+    await pty.startProject('ws', project());
+    await pty.startProject('ws', { ...sampleProject('lib', 'Node', 'npm run build') });
     expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'open_shell', 'start_project', 'list_ports']);
-    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['web', 4201]]);
-    expect([...pty.runningProjectIds]).toEqual(['web', 'lib']);
+    expect(ports.leases.map((l) => [l.project_id, l.port])).toEqual([['ws/web', 4201]]);
+    expect([...pty.runningProjectIds]).toEqual(['ws/web', 'ws/lib']);
     leases.length = 0;
-    core.emit('project-exited', { project_id: 'web', exit_code: 1, extra: true });
+    core.emit('project-exited', { project_id: 'ws/web', exit_code: 1, extra: true });
     expect(ports.leases).toEqual([]);
-    expect(pty.isProjectRunning('web')).toBe(false);
-    expect(pty.exitCodes.get('web')).toBe(1);
-    expect(pty.openTerminalProjectIds).toContain('web');
+    expect(pty.isProjectRunning('ws', 'web')).toBe(false);
+    expect(pty.exitCodes.get('ws/web')).toBe(1);
+    expect(pty.openTerminalProjectIds).toContain('ws/web');
   });
 
   it('a start stands when the port list cannot be read; the failure is recorded', async () => {
     const errors: unknown[] = [];
     const { pty, ports } = setup((cmd) => (cmd === 'list_ports' ? Promise.reject('probe failed') : null), errors);
-    await pty.startSession({ ...project(), id: 'web' });
-    expect(pty.isProjectRunning('web')).toBe(true);
+    await pty.startSession({ ...project(), id: 'ws/web' });
+    expect(pty.isProjectRunning('ws', 'web')).toBe(true);
     expect(ports.leases).toEqual([]);
     expect(errors).toEqual(['probe failed']);
   });
 
   it('sessions booked in the core when the page loads count as running', async () => {
     const { pty, leases } = setup();
-    leases.push({ project_id: 'api', project_name: 'api', port: 3000, preferred: 3000, moved: false, listening: true, command: 'npm run dev' });
+    leases.push({ project_id: 'ws/api', project_name: 'api', port: 3000, preferred: 3000, moved: false, listening: true, command: 'npm run dev' });
     await pty.adoptBookedSessions();
-    expect([...pty.runningProjectIds]).toEqual(['api']);
-    expect(pty.isProjectRunning('web')).toBe(false);
+    expect([...pty.runningProjectIds]).toEqual(['ws/api']);
+    expect(pty.isProjectRunning('ws', 'web')).toBe(false);
   });
 
   it.each([
-    ['quiet codes show nothing', [['web::a', 0], ['web::b', 130], ['web::c', 143]], null],
-    ['first failing code in order of first record', [['web::a', 0], ['web::b', 2], ['web::c', 1]], 2],
-    ['null first hides a later failure', [['web::a', null], ['web::b', 1]], null],
-    ['other projects do not count', [['webx', 1], ['web-2::a', 3]], null],
+    ['quiet codes show nothing', [['ws/web::a', 0], ['ws/web::b', 130], ['ws/web::c', 143]], null],
+    ['first failing code in order of first record', [['ws/web::a', 0], ['ws/web::b', 2], ['ws/web::c', 1]], 2],
+    ['null first hides a later failure', [['ws/web::a', null], ['ws/web::b', 1]], null],
+    ['other projects do not count', [['ws/webx', 1], ['ws/web-2::a', 3], ['other/web', 4]], null],
   ])('failedExit: %s', (_label, exits, expected) => {
     const { core, pty } = setup();
     for (const [id, code] of exits as [string, number | null][]) core.emit('project-exited', { project_id: id, exit_code: code });
-    expect(pty.failedExit('web')).toBe(expected);
+    expect(pty.failedExit('ws', 'web')).toBe(expected);
   });
 
   it('a later exit of a session keeps its first place; a running session hides failures', async () => {
     const { core, pty } = setup();
-    core.emit('project-exited', { project_id: 'web::a', exit_code: 1 });
-    core.emit('project-exited', { project_id: 'web::b', exit_code: 2 });
-    core.emit('project-exited', { project_id: 'web::a', exit_code: 5 });
-    expect(pty.failedExit('web')).toBe(5);
-    await pty.startSession({ ...project(), id: 'web::c' });
-    expect(pty.failedExit('web')).toBeNull();
+    core.emit('project-exited', { project_id: 'ws/web::a', exit_code: 1 });
+    core.emit('project-exited', { project_id: 'ws/web::b', exit_code: 2 });
+    core.emit('project-exited', { project_id: 'ws/web::a', exit_code: 5 });
+    expect(pty.failedExit('ws', 'web')).toBe(5);
+    await pty.startSession({ ...project(), id: 'ws/web::c' });
+    expect(pty.failedExit('ws', 'web')).toBeNull();
   });
 
   it('stopping a project that is not running sends stop_project for its id and closes its tabs', async () => {
     const { core, pty } = setup();
-    pty.openTerminalTab('web');
-    pty.openTerminalTab('api');
-    core.emit('project-exited', { project_id: 'web', exit_code: 1 });
-    await pty.stopProject('web');
-    expect(core.log.filter((c) => c.cmd === 'stop_project').map((c) => c.args)).toEqual([{ projectId: 'web' }]);
-    expect(pty.openTerminalProjectIds).toEqual(['api']);
+    pty.openTerminalTab('ws/web');
+    pty.openTerminalTab('ws/api');
+    core.emit('project-exited', { project_id: 'ws/web', exit_code: 1 });
+    await pty.stopProject('ws', 'web');
+    expect(core.log.filter((c) => c.cmd === 'stop_project').map((c) => c.args)).toEqual([{ projectId: 'ws/web' }]);
+    expect(pty.openTerminalProjectIds).toEqual(['ws/api']);
     expect(pty.exitCodes.size).toBe(0);
+  });
+});
+
+describe('PtyService across workspaces', () => {
+  it('same-named projects of two workspaces run, stop and close in sessions of their own', async () => {
+    const { core, pty } = setup();
+    await pty.startProject('one', project());
+    await pty.startProject('two', project());
+    expect(starts(core)).toEqual(['one/web', 'two/web']);
+    await pty.stopProject('two', 'web');
+    expect(core.log.filter((c) => c.cmd === 'stop_project').map((c) => c.args.projectId)).toEqual(['two/web']);
+    expect([pty.isProjectRunning('one', 'web'), pty.isProjectRunning('two', 'web')]).toEqual([true, false]);
+    expect(pty.openTerminalProjectIds).toEqual(['one/web']);
+    core.emit('project-exited', { project_id: 'one/web', exit_code: 1 });
+    expect([pty.failedExit('one', 'web'), pty.failedExit('two', 'web')]).toEqual([1, null]);
+  });
+});
+
+describe('PtyService restart', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const booked = (id: string): PortRecord => ({ project_id: id, project_name: 'web', port: 4200, preferred: 4200, moved: false, listening: true, command: 'npm start' });
+
+  it('starts again once the core has released the stopped run\'s port, keeping the tab', async () => {
+    const { core, pty, leases } = setup();
+    leases.push({ ...booked('ws/web'), port: 4201, moved: true });
+    await pty.startProject('ws', project());
+    const done = pty.restartProject('ws', project());
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(core.log.filter((c) => c.cmd === 'stop_project').map((c) => c.args.projectId)).toEqual(['ws/web']);
+    expect(starts(core)).toEqual(['ws/web']);
+    expect([pty.isProjectRestarting('ws', 'web'), pty.isProjectRunning('ws', 'web')]).toEqual([true, false]);
+    expect(pty.openTerminalProjectIds).toEqual(['ws/web']);
+    leases.length = 0;
+    await vi.advanceTimersByTimeAsync(100);
+    await done;
+    expect(starts(core)).toEqual(['ws/web', 'ws/web']);
+    expect([pty.isProjectRestarting('ws', 'web'), pty.isProjectRunning('ws', 'web')]).toEqual([false, true]);
+    // It asks for the port the run had, whatever it prefers.
+    expect(core.log.filter((c) => c.cmd === 'start_project').map((c) => c.args.keepPort)).toEqual([undefined, 4201]);
+  });
+
+  it('starts anyway when the port is still booked after the wait', async () => {
+    const { core, pty, leases } = setup();
+    await pty.startProject('ws', project());
+    leases.push(booked('ws/web'));
+    const done = pty.restartProject('ws', project());
+    await vi.advanceTimersByTimeAsync(RESTART_WAIT_MS - 200);
+    expect(starts(core)).toEqual(['ws/web']);
+    await vi.advanceTimersByTimeAsync(400);
+    await done;
+    expect(starts(core)).toEqual(['ws/web', 'ws/web']);
+  });
+
+  it('a Stop while restarting cancels the start', async () => {
+    const { core, pty, leases } = setup();
+    await pty.startProject('ws', project());
+    leases.push(booked('ws/web'));
+    const done = pty.restartProject('ws', project());
+    await vi.advanceTimersByTimeAsync(300);
+    await pty.stopProject('ws', 'web');
+    leases.length = 0;
+    await vi.advanceTimersByTimeAsync(RESTART_WAIT_MS);
+    await done;
+    expect(starts(core)).toEqual(['ws/web']);
+    expect([pty.isProjectRestarting('ws', 'web'), pty.isProjectRunning('ws', 'web')]).toEqual([false, false]);
   });
 });
 
@@ -184,31 +251,31 @@ describe('PtyService tabs', () => {
     const { core, pty } = setup();
     pty.toggleTerminalDock();
     expect(pty.terminalMinimized).toBe(false);
-    for (const id of ['a', 'b::1', 'b::2', 'c']) pty.openTerminalTab(id);
-    pty.openTerminalTab('a');
-    expect([pty.openTerminalProjectIds, pty.activeTabProjectId]).toEqual([['a', 'b::1', 'b::2', 'c'], 'a']);
-    pty.reorderTerminalTabs('a', 'b::2');
-    expect(pty.openTerminalProjectIds).toEqual(['b::1', 'b::2', 'a', 'c']);
+    for (const id of ['w/a', 'w/b::1', 'w/b::2', 'w/c']) pty.openTerminalTab(id);
+    pty.openTerminalTab('w/a');
+    expect([pty.openTerminalProjectIds, pty.activeTabProjectId]).toEqual([['w/a', 'w/b::1', 'w/b::2', 'w/c'], 'w/a']);
+    pty.reorderTerminalTabs('w/a', 'w/b::2');
+    expect(pty.openTerminalProjectIds).toEqual(['w/b::1', 'w/b::2', 'w/a', 'w/c']);
     pty.minimizeTerminal();
-    pty.openTerminalTab('b::2');
+    pty.openTerminalTab('w/b::2');
     expect(pty.terminalMinimized).toBe(false);
-    pty.closeProjectTerminals('b');
-    expect([pty.openTerminalProjectIds, pty.activeTabProjectId]).toEqual([['a', 'c'], 'c']);
+    pty.closeProjectTerminals('w', 'b');
+    expect([pty.openTerminalProjectIds, pty.activeTabProjectId]).toEqual([['w/a', 'w/c'], 'w/c']);
     // Closing the tab of an idle shell sends nothing to the core.
-    await pty.closeTerminalTab('c');
+    await pty.closeTerminalTab('w/c');
     expect(core.log).toEqual([]);
     pty.toggleTerminalDock();
     expect(pty.terminalMinimized).toBe(true);
-    pty.removeTerminalTab('a');
+    pty.removeTerminalTab('w/a');
     expect([pty.openTerminalProjectIds, pty.activeTabProjectId, pty.terminalMinimized]).toEqual([[], null, false]);
   });
 
   it('closing the tab of a running session stops it first', async () => {
     const { core, pty } = setup();
-    await pty.startSession({ ...project(), id: 'web' });
-    await pty.closeTerminalTab('web');
+    await pty.startSession({ ...project(), id: 'ws/web' });
+    await pty.closeTerminalTab('ws/web');
     expect(core.log.map((c) => c.cmd)).toEqual(['open_shell', 'start_project', 'list_ports', 'stop_project']);
-    expect(pty.isProjectRunning('web')).toBe(false);
+    expect(pty.isProjectRunning('ws', 'web')).toBe(false);
   });
 });
 

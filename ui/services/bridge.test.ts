@@ -7,7 +7,7 @@ import {
   SocketBridge,
   TOKEN_KEY,
   isHostMode,
-  messageHandlerSocket,
+  messageHandlerChannel,
   takeStartToken,
   type SocketLike,
 } from './bridge';
@@ -151,12 +151,11 @@ describe('isHostMode', () => {
   });
 });
 
-describe('messageHandlerSocket', () => {
+describe('messageHandlerChannel', () => {
   it('sends calls through the handler and takes answers and events alone or in a batch', async () => {
     const sent: any[] = [];
     const host: any = { webkit: { messageHandlers: { orlesk: { postMessage: (t: string) => sent.push(JSON.parse(t)) } } } };
-    const channel = messageHandlerSocket(host)!;
-    const b = new SocketBridge({ url: 'orlesk:channel', createSocket: () => channel });
+    const b = new SocketBridge({ url: 'orlesk:channel', createSocket: messageHandlerChannel(host)! });
     const events: unknown[] = [];
     b.listen('pty-output', (p) => events.push(p));
     const first = b.invoke('system_info');
@@ -172,8 +171,26 @@ describe('messageHandlerSocket', () => {
     expect(events).toEqual(['x']);
   });
 
+  it('fails the calls in flight when the window dropped messages, and carries on for later calls', async () => {
+    const sent: any[] = [];
+    const host: any = { webkit: { messageHandlers: { orlesk: { postMessage: (t: string) => sent.push(JSON.parse(t)) } } } };
+    const b = new SocketBridge({ url: 'orlesk:channel', createSocket: messageHandlerChannel(host)!, retryDelay: 1 });
+    const events: unknown[] = [];
+    b.listen('pty-output', (p) => events.push(p));
+    const lost = b.invoke('list_ports');
+    host.__orleskDropped();
+    await expect(lost).rejects.toBe(CONNECTION_LOST);
+    // A call made before the bridge has reconnected waits for it, then goes out once.
+    const later = b.invoke('system_info');
+    await new Promise((r) => setTimeout(r, 20));
+    expect(sent.map((m) => m.cmd)).toEqual(['list_ports', 'system_info']);
+    host.__orleskDeliver(JSON.stringify([{ event: 'pty-output', payload: 'after' }, { id: sent[1].id, ok: 7 }]));
+    await expect(later).resolves.toBe(7);
+    expect(events).toEqual(['after']);
+  });
+
   it('is absent where the page has no handler', () => {
-    expect(messageHandlerSocket({})).toBeNull();
+    expect(messageHandlerChannel({})).toBeNull();
   });
 });
 

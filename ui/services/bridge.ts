@@ -204,27 +204,49 @@ function reportError(error: unknown): void {
 interface MessageHandlerHost {
   webkit?: { messageHandlers?: { orlesk?: { postMessage(text: string): void } } };
   __orleskDeliver?: (text: string) => void;
+  __orleskDropped?: () => void;
 }
 
+const CLOSED = 3;
+
 /**
- * The desktop window's message channel, shaped as an always-open socket: calls go out through
- * the message handler, and the window hands each message (or batch) to `__orleskDeliver`,
- * exactly as a WebSocket message would bring it. Null where the page has no such handler.
+ * The desktop window's message channel, shaped as sockets that open at once: calls go out
+ * through the message handler, and the window hands each message (or batch) to
+ * `__orleskDeliver`, exactly as a WebSocket message would bring it. When the window had to let
+ * messages for the page go (the page stopped taking them), it calls `__orleskDropped` once the
+ * page answers again: the socket closes, as a dropped WebSocket does, so that calls in flight
+ * fail instead of waiting forever, and the bridge opens a new one. Null where the page has no
+ * such handler.
  */
-export function messageHandlerSocket(host: MessageHandlerHost = globalThis as MessageHandlerHost): SocketLike | null {
+export function messageHandlerChannel(host: MessageHandlerHost = globalThis as MessageHandlerHost): (() => SocketLike) | null {
   const handler = host.webkit?.messageHandlers?.orlesk;
   if (!handler) return null;
-  const socket: SocketLike = {
-    readyState: OPEN,
-    send: (text) => handler.postMessage(text),
-    close: () => {},
-    onopen: null,
-    onclose: null,
-    onerror: null,
-    onmessage: null,
+  let current: SocketLike | null = null;
+  const close = (socket: SocketLike) => {
+    if (current === socket) current = null;
+    socket.readyState = CLOSED;
   };
-  host.__orleskDeliver = (text) => socket.onmessage?.({ data: text });
-  return socket;
+  host.__orleskDeliver = (text) => current?.onmessage?.({ data: text });
+  host.__orleskDropped = () => {
+    const dropped = current;
+    if (!dropped) return;
+    close(dropped);
+    dropped.onclose?.({});
+  };
+  return () => {
+    const socket: SocketLike = {
+      readyState: OPEN,
+      send: (text) => handler.postMessage(text),
+      close: () => close(socket),
+      onopen: null,
+      onclose: null,
+      onerror: null,
+      onmessage: null,
+    };
+    current = socket;
+    queueMicrotask(() => socket.onopen?.({}));
+    return socket;
+  };
 }
 
 /** Where the page keeps the local server's start token: its tab's own session storage. */
@@ -281,8 +303,8 @@ export function serveBridge(): Bridge {
  * local server's socket in host mode. Null where the page finds no core (preview mode).
  */
 export function hostBridge(): Bridge | null {
-  const channel = messageHandlerSocket();
-  if (channel) return new SocketBridge({ url: 'orlesk:channel', createSocket: () => channel });
+  const channel = messageHandlerChannel();
+  if (channel) return new SocketBridge({ url: 'orlesk:channel', createSocket: channel });
   if (!isHostMode()) return null;
   return serveBridge();
 }

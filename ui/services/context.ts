@@ -82,7 +82,7 @@ export function createServices(b: Bridge): Services {
     docs: new DocsService({ bridge: b, output: (id) => pty.logText(id) }),
     support: new SupportService({
       source: new HostSystemInfo(b),
-      state: () => ({ workspaces: workspaces.workspaces, errors: errors.entries, isRunning: (id) => pty.isProjectRunning(id) }),
+      state: () => ({ workspaces: workspaces.workspaces, errors: errors.entries, isRunning: (w, p) => pty.isProjectRunning(w, p) }),
       clipboard: pageClipboard,
       openUrl: (url) => opener.openUrl(url),
     }),

@@ -41,7 +41,8 @@ describe('diagnosticsText', () => {
     const state = {
       workspaces: [workspace('a', [['web', 'Node'], ['admin', 'Angular']]), workspace('b', [['shop', 'Angular'], ['api', 'SpringBoot']])],
       errors: [],
-      isRunning: (id: string) => id === 'web' || id === 'api',
+      // A same-named project of another workspace does not count.
+      isRunning: (w: string, id: string) => (w === 'a' && id === 'web') || (w === 'b' && id === 'api') || (w === 'b' && id === 'admin'),
     };
     expect(diagnosticsText(linux, state).split('\n')[4]).toBe('Workspaces: 2 · Projects: 4 (Angular 2, Node 1, SpringBoot 1) · Running: 2');
   });

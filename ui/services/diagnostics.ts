@@ -20,7 +20,7 @@ export interface SystemInfo {
 export interface DiagnosticsState {
   workspaces: Workspace[];
   errors: ErrorEntry[];
-  isRunning: (projectId: string) => boolean;
+  isRunning: (workspaceId: string, projectId: string) => boolean;
 }
 
 export const SUPPORT_EMAIL = 'support@orlesk.app';
@@ -44,7 +44,7 @@ function countsLine({ workspaces, isRunning }: DiagnosticsState): string {
   const byType = new Map<string, number>();
   for (const p of projects) byType.set(p.project_type, (byType.get(p.project_type) ?? 0) + 1);
   const types = [...byType].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([t, n]) => `${t} ${n}`);
-  const running = projects.filter((p) => isRunning(p.id)).length;
+  const running = workspaces.reduce((n, w) => n + w.projects.filter((p) => isRunning(w.id, p.id)).length, 0);
   const list = types.length ? ` (${types.join(', ')})` : '';
   return `Workspaces: ${workspaces.length} · Projects: ${projects.length}${list} · Running: ${running}`;
 }

@@ -1,6 +1,7 @@
 // Pure rules of the command palette: the entries built from the workspaces and the run state, the
 // fuzzy word ranking, the grouping on screen, and the history of chosen entries.
 import { pageStorage, readKey, writeKey, type KeyValueStorage } from './preferences';
+import { projectSessionId } from './runners';
 import type { Project, Workspace } from './types';
 
 export type PaletteKind =
@@ -34,7 +35,7 @@ export interface PaletteSection {
 
 export interface PaletteContext {
   activeWorkspaceId: string | null;
-  isRunning: (projectId: string) => boolean;
+  isRunning: (workspaceId: string, projectId: string) => boolean;
   /** The port of the session's lease, if any. */
   portFor: (sessionId: string) => number | undefined;
 }
@@ -51,9 +52,14 @@ const DOC_LABELS: [PaletteDoc, string, (p: Project, running: boolean) => boolean
   ['swagger', 'Swagger', (p, running) => !!p.docs?.swagger_path && running],
 ];
 
+/**
+ * A project's entries are named by kind and the project's session id (workspace and project), so
+ * same-named projects of two workspaces never share one.
+ */
 function projectCommands(workspace: Workspace, project: Project, context: PaletteContext): PaletteCommand[] {
-  const { id, name } = project;
-  const running = context.isRunning(id);
+  const { name } = project;
+  const id = projectSessionId(workspace.id, project.id);
+  const running = context.isRunning(workspace.id, project.id);
   const entry = (kind: PaletteKind, key: string, label: string, action: string, extra: Partial<PaletteCommand> = {}): PaletteCommand => ({
     id: `${key}:${id}`, kind, label, action, workspace, project, ...extra,
   });
@@ -118,8 +124,9 @@ export function queryTokens(query: string): string[] {
 }
 
 /** Matching entries, best first (then earlier in the history, then build order), at most 50. */
-export function rankCommands(commands: PaletteCommand[], query: string, history: string[]): PaletteCommand[] {
+export function rankCommands(commands: PaletteCommand[], query: string, stored: string[]): PaletteCommand[] {
   const tokens = queryTokens(query);
+  const history = resolveHistory(stored, commands);
   const place = (id: string) => {
     const i = history.indexOf(id);
     return i < 0 ? Infinity : i;
@@ -132,6 +139,8 @@ export function rankCommands(commands: PaletteCommand[], query: string, history:
     .map((r) => r.command);
 }
 
+const runs = (c: PaletteCommand, context: PaletteContext) => !!c.project && !!c.workspace && context.isRunning(c.workspace.id, c.project.id);
+
 // Project ids are unique only within a workspace, so a project's group is keyed by both.
 const groupKey = (c: PaletteCommand) => (c.project ? `project:${c.workspace?.id ?? ''}:${c.project.id}` : c.kind === 'workspace' ? 'workspaces' : 'general');
 const GROUP_RANK = (s: PaletteSection) => (s.id === 'workspaces' ? 2 : s.id === 'general' ? 3 : s.running ? 0 : 1);
@@ -141,7 +150,7 @@ export function paletteSections(commands: PaletteCommand[], query: string, histo
   const searching = query.trim() !== '';
   const taken = searching
     ? rankCommands(commands, query, history)
-    : commands.filter((c) => !c.project || c.workspace?.id === context.activeWorkspaceId || context.isRunning(c.project.id));
+    : commands.filter((c) => !c.project || c.workspace?.id === context.activeWorkspaceId || runs(c, context));
   const groups = new Map<string, PaletteSection>();
   for (const command of taken) {
     const key = groupKey(command);
@@ -151,7 +160,7 @@ export function paletteSections(commands: PaletteCommand[], query: string, histo
       if (project) {
         group = { id: key, label: project.name, short: true, commands: [] };
         if (workspace && workspace.id !== context.activeWorkspaceId) group.hint = workspace.name;
-        if (context.isRunning(project.id)) group.running = true;
+        if (runs(command, context)) group.running = true;
       } else {
         group = { id: key, label: key === 'workspaces' ? 'Workspaces' : 'General', short: false, commands: [] };
       }
@@ -162,9 +171,30 @@ export function paletteSections(commands: PaletteCommand[], query: string, histo
   const sections = [...groups.values()];
   if (searching) return sections;
   sections.sort((a, b) => GROUP_RANK(a) - GROUP_RANK(b));
-  const recent = history.flatMap((id) => commands.find((c) => c.id === id) ?? []);
+  const recent = resolveHistory(history, commands).flatMap((id) => commands.find((c) => c.id === id) ?? []);
   if (recent.length) sections.unshift({ id: 'recent', label: 'Recent', short: false, commands: recent });
   return sections;
+}
+
+/**
+ * The history's ids as the entries name them now. Earlier versions named a project's entries by
+ * kind and project id alone ("start:web"): such an id recalls the first entry in build order
+ * (the active workspace's) of that kind for a project of that id. Ids that name nothing stay.
+ */
+export function resolveHistory(history: string[], commands: PaletteCommand[]): string[] {
+  const out: string[] = [];
+  for (const id of history) {
+    const now = commands.some((c) => c.id === id) ? id : commands.find((c) => legacyId(c) === id)?.id ?? id;
+    if (!out.includes(now)) out.push(now);
+  }
+  return out;
+}
+
+function legacyId(command: PaletteCommand): string | undefined {
+  const { workspace, project } = command;
+  if (!workspace || !project) return undefined;
+  const own = projectSessionId(workspace.id, project.id);
+  return command.id.endsWith(`:${own}`) ? `${command.id.slice(0, -own.length)}${project.id}` : undefined;
 }
 
 /** A stored history: its strings, most recent first; anything unreadable counts as empty. */

@@ -1,6 +1,6 @@
 // Resolved runners, session ids and start order.
 import { describe, expect, it } from 'vitest';
-import { belongsTo, resolveRunners, sessionIdFor, startOrder } from './runners';
+import { belongsTo, projectOfSession, projectSessionId, resolveRunners, sessionIdFor, startOrder } from './runners';
 import { sampleProject } from '../preview/samples';
 import type { Runner } from './types';
 
@@ -18,16 +18,28 @@ describe('resolveRunners', () => {
     expect(resolveRunners(project)).toEqual(expected);
   });
 
-  it('uses the plain project id for a single runner whatever its id, project::runner otherwise', () => {
+  it('uses the project\'s session id for a single runner whatever its id, with ::runner otherwise', () => {
+    const own = projectSessionId('w1', 'web');
+    expect(own).toBe('w1/web');
     const one = resolveRunners(withRunners([{ id: 'dev', command: 'x', waitsFor: null }]));
-    expect(sessionIdFor('web', one[0], one.length)).toBe('web');
+    expect(sessionIdFor(own, one[0], one.length)).toBe('w1/web');
     const two = resolveRunners(withRunners([{ id: 'a', command: 'x', waitsFor: null }, { id: 'b', command: 'y', waitsFor: null }]));
-    expect(two.map((r) => sessionIdFor('web', r, 2))).toEqual(['web::a', 'web::b']);
+    expect(two.map((r) => sessionIdFor(own, r, 2))).toEqual(['w1/web::a', 'w1/web::b']);
   });
 
   it.each([
-    ['web', 'web', true], ['web::a', 'web', true], ['web-2', 'web', false], ['webx::a', 'web', false],
-  ])('belongsTo(%s, %s) = %s', (sid, pid, expected) => expect(belongsTo(sid, pid)).toBe(expected));
+    ['w1/web', 'w1/web', true], ['w1/web::a', 'w1/web', true], ['w1/web-2', 'w1/web', false], ['w1/webx::a', 'w1/web', false],
+    ['w2/web', 'w1/web', false], ['w2/web::a', 'w1/web', false], ['web', 'w1/web', false],
+  ])('belongsTo(%s, %s) = %s', (sid, own, expected) => expect(belongsTo(sid, own)).toBe(expected));
+
+  it('finds the project of a session only in the session\'s own workspace', () => {
+    const web = sampleProject('web', 'Node', 'npm run dev');
+    const one = { id: 'w1', projects: [web] };
+    const two = { id: 'w2', projects: [{ ...web }] };
+    expect(projectOfSession('w1/web::a', one)).toBe(web);
+    expect(projectOfSession('w1/web', two)).toBeUndefined();
+    expect(projectOfSession('web', one)).toBeUndefined();
+  });
 });
 
 describe('startOrder', () => {

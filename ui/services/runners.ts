@@ -1,5 +1,9 @@
 // Pure rules of running a project: its resolved runners, their session ids, the start order and
 // which sessions belong to a project.
+//
+// Project ids are unique only within a workspace, so a project's session id names both: the
+// workspace id, "/" and the project id. It is the session of the project's own shell and of its
+// single runner; each of several runners adds "::" and its runner id.
 import type { Project, Runner } from './types';
 import { waitReference } from './workspaces';
 
@@ -20,12 +24,22 @@ export function resolveRunners(project: Project): ResolvedRunner[] {
   });
 }
 
-export function sessionIdFor(projectId: string, runner: ResolvedRunner, runnerCount: number): string {
-  return runnerCount > 1 ? `${projectId}::${runner.id}` : projectId;
+export function projectSessionId(workspaceId: string, projectId: string): string {
+  return `${workspaceId}/${projectId}`;
 }
 
-export function belongsTo(sessionId: string, projectId: string): boolean {
-  return sessionId === projectId || sessionId.startsWith(`${projectId}::`);
+/** The session of one of the project's runners, given the project's session id. */
+export function sessionIdFor(projectSession: string, runner: ResolvedRunner, runnerCount: number): string {
+  return runnerCount > 1 ? `${projectSession}::${runner.id}` : projectSession;
+}
+
+export function belongsTo(sessionId: string, projectSession: string): boolean {
+  return sessionId === projectSession || sessionId.startsWith(`${projectSession}::`);
+}
+
+/** The project of `workspace` that the session belongs to, if any. */
+export function projectOfSession(sessionId: string, workspace: { id: string; projects: Project[] }): Project | undefined {
+  return workspace.projects.find((p) => belongsTo(sessionId, projectSessionId(workspace.id, p.id)));
 }
 
 /** Depth-first: each runner after the one it waits for, except inside a cycle. */

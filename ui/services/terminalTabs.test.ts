@@ -14,14 +14,15 @@ const projects: Project[] = [
 
 describe('tabTitle', () => {
   it.each([
-    ['shop::r1', 'shop · 1 npm run api'],
-    ['shop::r2', 'shop · 2 npm run web'],
-    ['shop', 'shop'],
-    ['shop::gone', 'shop'],
-    ['web', 'Web site'],
-    ['web::only', 'Web site'],
-    ['other::x', 'other::x'],
+    ['w1/shop::r1', 'shop · 1 npm run api'],
+    ['w1/shop::r2', 'shop · 2 npm run web'],
+    ['w1/shop', 'shop'],
+    ['w1/shop::gone', 'shop'],
+    ['w1/web', 'Web site'],
+    ['w1/web::only', 'Web site'],
+    ['w1/other::x', 'w1/other::x'],
+    ['w2/shop::r1', 'w2/shop::r1'],
   ])('%s', (id, expected) => {
-    expect(tabTitle(id, projects)).toBe(expected);
+    expect(tabTitle(id, { id: 'w1', projects })).toBe(expected);
   });
 });

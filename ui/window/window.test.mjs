@@ -8,37 +8,24 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { connect } from 'node:net';
-import { writeFileSync, readFileSync, existsSync, statSync, rmSync } from 'node:fs';
+import { writeFileSync, readFileSync, readdirSync, existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { BINARY, tempDir, projectsFixture, eventually, freePort } from '../e2e/helpers.mjs';
+import { startWindow } from '../e2e/window.mjs';
 
-let driver;
-let base;
-let session;
+let desktop;
 let fixture;
 let local;
 let other;
 const otherRequests = [];
-const temps = [];
-const temp = (prefix) => temps[temps.push(tempDir(prefix)) - 1];
-const home = temp('home');
-const bin = temp('bin');
-const dataDir = temp('data');
+const home = tempDir('home');
+const bin = tempDir('bin');
+const dataDir = tempDir('data');
 const opened = join(bin, 'opened.txt');
 const localRequests = [];
 
-/** One WebDriver request; answers its value or throws its error. */
-async function wd(method, path, body) {
-  const res = await fetch(`${base}${path}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const json = await res.json();
-  if (json.value?.error) throw new Error(`${json.value.error}: ${json.value.message}`);
-  return json.value;
-}
-const run = (script, ...args) => wd('POST', `/session/${session}/execute/sync`, { script, args });
+/** Runs `script` in the main page (WebDriver's execute, `arguments` as given). */
+const run = (script, ...args) => desktop.page.request('POST', '/execute/sync', { script, args });
 
 function listen(handler) {
   return new Promise((resolve) => {
@@ -77,6 +64,24 @@ function listening(port) {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Keeps every message the window delivers into the page in window.__seen; window.__call posts a call. */
+async function watchChannel(runIn) {
+  await eventually(async () => await runIn('return typeof window.__orleskDeliver === "function"'), {
+    timeout: 15_000,
+    what: 'the page bridge',
+  });
+  await runIn(`
+    window.__seen = [];
+    const deliver = window.__orleskDeliver;
+    window.__orleskDeliver = (text) => {
+      const parsed = JSON.parse(text);
+      window.__seen.push(...(Array.isArray(parsed) ? parsed : [parsed]));
+      deliver(text);
+    };
+    window.__call = (id, cmd, args) => window.webkit.messageHandlers.orlesk.postMessage(JSON.stringify({ id, cmd, args }));
+  `);
+}
+
 before(async () => {
   assert.ok(process.env.DISPLAY, 'the window tests run under xvfb-run');
   fixture = projectsFixture();
@@ -103,45 +108,21 @@ before(async () => {
     res.end(pages[req.url] ?? '<title>Docs page</title><p>docs</p>');
   });
 
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn('/bin/sh', ['-c', 'umask 000; exec WebKitWebDriver "$@"', 'sh', `--port=${port}`], {
-    stdio: 'ignore',
-    env: { ...process.env, HOME: home, SHELL: '/bin/bash', PATH: `${bin}:${process.env.PATH}` },
+  desktop = await startWindow({
+    binary: BINARY,
+    dataDir,
+    env: { HOME: home, SHELL: '/bin/bash', PATH: `${bin}:${process.env.PATH}` },
+    port: await freePort(),
+    umask: '000',
   });
-  await eventually(() => fetch(`${base}/status`).then((r) => r.ok, () => false), { timeout: 10_000, what: 'WebKitWebDriver' });
-  const created = await wd('POST', '/session', {
-    capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', '--data-dir', dataDir] },
-      },
-    },
-  });
-  session = created.sessionId;
-  // Every message the window delivers into the page, kept for the checks below.
-  await eventually(async () => await run('return typeof window.__orleskDeliver === "function"'), {
-    timeout: 15_000,
-    what: 'the page bridge',
-  });
-  await run(`
-    window.__seen = [];
-    const deliver = window.__orleskDeliver;
-    window.__orleskDeliver = (text) => {
-      const parsed = JSON.parse(text);
-      window.__seen.push(...(Array.isArray(parsed) ? parsed : [parsed]));
-      deliver(text);
-    };
-    window.__call = (id, cmd, args) => window.webkit.messageHandlers.orlesk.postMessage(JSON.stringify({ id, cmd, args }));
-  `);
+  await watchChannel(run);
 });
 
 after(async () => {
-  if (session) await wd('DELETE', `/session/${session}`).catch(() => {});
-  driver?.kill();
+  await desktop?.stop();
   local?.close();
   other?.close();
   fixture?.remove();
-  for (const dir of temps) rmSync(dir, { recursive: true, force: true });
 });
 
 /** The delivered message that answers `id`. */
@@ -153,7 +134,7 @@ const answer = (id) =>
 
 test('the window opens on the welcome view and lists a scanned folder through its own page', async () => {
   assert.ok(windowTitles().includes('Orlesk'), windowTitles().join(', '));
-  assert.equal(await wd('GET', `/session/${session}/url`), 'orlesk://app/');
+  assert.equal(await desktop.page.request('GET', '/url'), 'orlesk://app/');
   await eventually(async () => (await run('return document.body.innerText')).includes('Welcome to Orlesk'), {
     what: 'the welcome view',
   });
@@ -203,6 +184,18 @@ test('calls and events travel through the message channel', async () => {
   );
   await run('window.__call(9004, "stop_project", { projectId: "wt-shell" })');
   await answer(9004);
+
+  // A run whose shell ends ends with it, with the shell's code.
+  await run(
+    'window.__call(9005, "start_project", { projectId: "wt-run", projectName: "run", projectType: "Node", command: "exit 7", path: arguments[0], preferred: 3000 })',
+    fixture.folder,
+  );
+  assert.equal((await answer(9005)).ok.project_id, 'wt-run');
+  const exited = await eventually(
+    () => run(`return window.__seen.find((m) => m.event === 'project-exited' && m.payload.project_id === 'wt-run') ?? null`),
+    { what: 'project-exited of the ended shell' },
+  );
+  assert.deepEqual(exited.payload, { project_id: 'wt-run', exit_code: 7 });
 });
 
 test('the page policy keeps out an inline script', async () => {
@@ -248,15 +241,15 @@ test('a document window hands the opener one navigation per click, and none by i
   };
   const handed = (pattern) => openedLines().filter((line) => pattern.test(line));
 
-  await show(9201, 'Gate loop', '/loop');
+  await show(9501, 'Gate loop', '/loop');
   await pause(1500);
   assert.deepEqual(handed(/-loop-/), [], 'a page navigating in a loop opens nothing');
 
-  await show(9202, 'Gate link', '/link');
+  await show(9502, 'Gate link', '/link');
   clickWindow('Gate link');
   await eventually(() => handed(/-clicked/).length === 1, { what: 'the clicked link at the opener' });
 
-  await show(9203, 'Gate burst', '/burst');
+  await show(9503, 'Gate burst', '/burst');
   clickWindow('Gate burst');
   await eventually(() => handed(/-burst-/).length > 0, { what: 'the burst at the opener' });
   await pause(1500);
@@ -294,7 +287,7 @@ test('the window takes no inspector switch from its environment, unless automate
   };
 
   // The same switches do open the inspector where automation is asked for: they are real.
-  const automated = start(['--automation', '--data-dir', temp('data')]);
+  const automated = start(['--automation', '--data-dir', tempDir('data')]);
   try {
     await eventually(() => listening(httpPort), { timeout: 20_000, what: "the automated window's inspector" });
   } finally {
@@ -302,7 +295,7 @@ test('the window takes no inspector switch from its environment, unless automate
   }
 
   const windows = windowTitles().filter((t) => t === 'Orlesk').length;
-  const plain = start(['--data-dir', temp('data')]);
+  const plain = start(['--data-dir', tempDir('data')]);
   try {
     await eventually(() => windowTitles().filter((t) => t === 'Orlesk').length > windows, { timeout: 20_000, what: 'the window' });
     await pause(2000);
@@ -311,4 +304,93 @@ test('the window takes no inspector switch from its environment, unless automate
   } finally {
     await stop(plain);
   }
+});
+
+test('every message is answered: not text, not JSON, or too long, under the id null', async () => {
+  await run(`const post = (m) => window.webkit.messageHandlers.orlesk.postMessage(m);
+    post({ id: 9201, cmd: 'list_ports' }); post(42); post('not json'); post(' '.repeat(5 * 1024 * 1024));`);
+  const refusals = await eventually(async () => {
+    const seen = await run('return window.__seen.filter((m) => m.id === null).map((m) => m.err)');
+    return seen.length === 4 && seen;
+  }, { what: 'four answers under the id null' });
+  assert.deepEqual(refusals.map((e) => e.replace(/:.*| \d+ bytes long.*/s, '')), [
+    'the message is an object, not JSON text',
+    'the message is a number, not JSON text',
+    'the message is not valid JSON',
+    'the message is',
+  ]);
+  // The channel still works.
+  await run('window.__call(9202, "list_ports", {})');
+  assert.deepEqual(await answer(9202), { id: 9202, ok: [] });
+});
+
+/** The living processes of the session `session` (field 6 of /proc/PID/stat). */
+function membersOfSession(session) {
+  return readdirSync('/proc')
+    .filter((n) => /^\d+$/.test(n))
+    .filter((pid) => {
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const [state, , , sid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        return state !== 'Z' && Number(sid) === session;
+      } catch {
+        return false; // gone meanwhile
+      }
+    });
+}
+
+/** A window of its own on a fresh data folder, with its channel watched. */
+async function freshWindow() {
+  const own = await startWindow({ binary: BINARY, dataDir: tempDir('data'), env: { HOME: home, SHELL: '/bin/bash' }, port: await freePort() });
+  const runIn = (script, ...args) => own.page.request('POST', '/execute/sync', { script, args });
+  await watchChannel(runIn);
+  return { own, runIn };
+}
+
+test('closing the window ends every process of its sessions', async () => {
+  const { own, runIn } = await freshWindow();
+  const dir = tempDir('closing');
+  const pidFile = join(dir, 'shell.pid');
+  const ready = join(dir, 'ignoring');
+  await runIn('window.__call(1, "open_shell", { projectId: "s", path: arguments[0] })', dir);
+  await runIn('window.__call(2, "write_to_pty", { projectId: "s", data: arguments[0] })',
+    `echo $$ > '${pidFile}'; sleep 1000 & nohup sleep 1000 >/dev/null 2>&1 & sh -c 'trap "" TERM; echo > "${ready}"; exec sleep 1000' &\n`);
+  const shell = await eventually(() => existsSync(ready) && Number(readFileSync(pidFile, 'utf8')), { what: 'the session processes' });
+  assert.ok(membersOfSession(shell).length >= 4, 'the shell, two sleeps and the one ignoring SIGTERM');
+
+  await own.close();
+  assert.ok(!existsSync(`/proc/${own.pid}`) || /\) Z /.test(readFileSync(`/proc/${own.pid}/stat`, 'utf8')), 'Orlesk has ended');
+  await eventually(() => membersOfSession(shell).length === 0, { what: 'no process of the session', timeout: 5_000 });
+});
+
+/** The most memory Orlesk's own process has held so far, in bytes (VmHWM). */
+const peakMemory = (pid) => Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+
+// The page hangs in its delivery while a terminal pours out 200 MB: Orlesk waits for it a while,
+// then lets what waits for it go instead of keeping it, and the page, once it answers again,
+// hears of the loss and works on.
+test('a page that stops taking its messages does not grow Orlesk without bound', async () => {
+  const { own, runIn } = await freshWindow();
+  const dir = tempDir('flood');
+  const done = join(dir, 'done');
+  await runIn('window.__call(1, "open_shell", { projectId: "flood", path: arguments[0] })', dir);
+  await eventually(() => runIn('return window.__seen.some((m) => m.id === 1)'), { what: 'the shell' });
+  const before = peakMemory(own.pid);
+  await runIn(`window.__call(2, "write_to_pty", { projectId: "flood", data: arguments[0] });
+    const deliver = window.__orleskDeliver;
+    window.__orleskDeliver = (text) => {
+      const until = Date.now() + 25000;
+      while (Date.now() < until) {}
+      window.__orleskDeliver = deliver;
+      deliver(text);
+    };`, `sleep 1; head -c 64000000 /dev/zero | tr '\\0' x; touch '${done}'\n`);
+  await eventually(() => existsSync(done), { what: 'the flood through the terminal', timeout: 120_000 });
+  const grown = peakMemory(own.pid) - before;
+  assert.ok(grown < 40 * 1024 * 1024, `Orlesk grew by ${Math.round(grown / 1048576)} MB`);
+
+  // Answering again, the page has been told and its channel works.
+  await eventually(() => runIn('return typeof window.__seen !== "undefined"'), { what: 'the page', timeout: 60_000 });
+  await runIn('window.__call(3, "list_ports", {})');
+  await eventually(() => runIn('return window.__seen.some((m) => m.id === 3)'), { what: 'an answer after the drop' });
+  await own.stop();
 });

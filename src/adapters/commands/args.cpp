@@ -94,4 +94,10 @@ std::uint16_t Args::uint16(const char* key) const {
   fail(key, "expected an integer from 0 to 65535");
 }
 
+std::optional<std::uint16_t> Args::optional_uint16(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  return uint16(key);
+}
+
 }  // namespace orlesk::commands

@@ -45,6 +45,8 @@ class Args {
   // A JSON integer from 0 to 65535 (a port, a terminal's columns or rows). Fractions, negatives
   // and larger numbers are refused.
   std::uint16_t uint16(const char* key) const;
+  // The same; missing or null means absent.
+  std::optional<std::uint16_t> optional_uint16(const char* key) const;
 
  private:
   const Json* find(const char* key) const;

@@ -65,6 +65,11 @@ class Dispatcher {
 
   bool has(std::string_view name) const { return table_.find(name) != table_.end(); }
 
+  // Waits until every call taken has been answered; calls taken meanwhile are waited for too.
+  // A task that never ends keeps it waiting: the program's forced exit bounds that. Not from a
+  // command.
+  void drain() noexcept { pool_.join(); }
+
  private:
   Answer run(const std::string& name, const Command& command, const Json& args);
 

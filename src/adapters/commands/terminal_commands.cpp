@@ -59,9 +59,10 @@ void register_terminal_commands(CommandTable& table) {
     request.command = args.string("command");
     request.path = args.path_text("path");
     request.preferred = args.uint16("preferred");
+    request.keep_port = args.optional_uint16("keepPort");
     return answer(pty_manager::start_project(services(context), request));
   }};
-  table["list_ports"] = {Execution::kInline, [](Context& context, const Args&) -> Result<Json> {
+  table["list_ports"] = {Execution::kTask, [](Context& context, const Args&) -> Result<Json> {
     Json out = Json::array();
     for (const auto& record : context.state.ports.list()) out.push_back(to_json(record));
     return out;

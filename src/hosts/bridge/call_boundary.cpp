@@ -22,11 +22,17 @@ void CallBoundary::receive(std::string_view text, Deliver deliver) {
   };
   if (call.error) {
     reply({.ok = false, .json = {}, .error = *call.error});
+  } else if (stopped_) {
+    reply({.ok = false, .json = {}, .error = "Orlesk is ending"});
   } else if (call.cmd.starts_with("plugin:")) {
     services_.dispatch(std::move(call.cmd), std::move(call.args), std::move(reply));
   } else {
     dispatcher_.dispatch(std::move(call.cmd), std::move(call.args), std::move(reply));
   }
+}
+
+void CallBoundary::refuse(std::string_view error, const Deliver& deliver) {
+  deliver(answer_message("null", {.ok = false, .json = {}, .error = std::string(error)}));
 }
 
 }  // namespace orlesk::bridge

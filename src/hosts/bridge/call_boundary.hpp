@@ -3,6 +3,7 @@
 // back as the message to deliver. A host adds only its transport.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,18 @@ class CallBoundary {
   // with its error, under its id where one can be read and under the id null otherwise; one
   // longer than kMaxMessageBytes is not read at all.
   void receive(std::string_view text, Deliver deliver);
+  // Answers a message that carries no text at all (a channel that also takes other values)
+  // with `error` under the id null.
+  static void refuse(std::string_view error, const Deliver& deliver);
+
+  // From now on every call is answered with "Orlesk is ending" and nothing runs: the program is
+  // ending its sessions and must not start new ones. Thread-safe.
+  void stop_taking_calls() noexcept { stopped_ = true; }
 
  private:
   commands::Dispatcher& dispatcher_;
   ShellServices& services_;
+  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace orlesk::bridge

@@ -145,11 +145,11 @@ std::string event_message(std::string_view event, const Json& payload) {
 }
 
 std::string_view batch_text(const std::vector<Message>& batch, std::string& out) {
-  if (batch.size() == 1) return *batch.front();
+  if (batch.size() == 1) return *batch.front().text;
   out.clear();
   out += '[';
-  for (const auto& text : batch) {
-    out += *text;
+  for (const auto& message : batch) {
+    out += *message.text;
     out += ',';
   }
   if (batch.empty()) out += ']';

@@ -2,8 +2,8 @@
 //   call:   {"id": 7, "cmd": "scan_folder", "args": {...}}
 //   answer: {"id": 7, "ok": <result>}  or  {"id": 7, "err": "<text>"}
 //   event:  {"event": "pty-output", "payload": {...}}
-// A host may deliver several messages that wait together as one JSON array of them, in order,
-// up to kMaxBatchBytes; the page takes either form.
+// Messages that wait together for one page may leave as one JSON array of them, in order, up
+// to kMaxBatchBytes (see Outbox); the page takes either form.
 #pragma once
 
 #include <cstddef>
@@ -45,21 +45,20 @@ std::string answer_message(std::string_view id, const commands::Answer& answer);
 // The event message (invalid UTF-8 replaced).
 std::string event_message(std::string_view event, const Json& payload);
 
-using Message = std::shared_ptr<const std::string>;
+// One message on its way to a page. Every message is JSON text today; the kind tells a
+// transport how to carry it, and only messages of one kind are batched together, so that
+// another form (terminal output as bytes) can travel the same queue.
+struct Message {
+  enum class Kind { kJson };
+  Kind kind = Kind::kJson;
+  std::shared_ptr<const std::string> text;  // shared by every page it goes to
 
-// Moves from the front of `queue` into `batch` the messages that go out together: always the
-// first, then as many as fit in kMaxBatchBytes.
-void take_batch(std::vector<Message>& batch, auto& queue) {
-  std::size_t bytes = 1;  // the opening bracket; each message adds a comma or the end
-  while (!queue.empty() && (batch.empty() || bytes + queue.front()->size() + 1 <= kMaxBatchBytes)) {
-    bytes += queue.front()->size() + 1;
-    batch.push_back(std::move(queue.front()));
-    queue.pop_front();
-  }
-}
+  static Message json(std::string text) { return {Kind::kJson, std::make_shared<const std::string>(std::move(text))}; }
+  std::size_t size() const noexcept { return text ? text->size() : 0; }
+};
 
-// The text of a batch: the message itself when alone, else the JSON array of them.
-// `out` is reused between batches.
+// The text of a batch of JSON messages: the message itself when alone, else the JSON array of
+// them. `out` is reused between batches.
 std::string_view batch_text(const std::vector<Message>& batch, std::string& out);
 
 }  // namespace orlesk::bridge

@@ -39,6 +39,8 @@ class ShellServices {
 
   // Thread-safe; returns at once. `reply` is called exactly once, on a pool thread.
   void dispatch(std::string name, Json args, Reply reply);
+  // Waits until every call taken has been answered (a store write queued at the end is kept).
+  void drain() noexcept { pool_.join(); }
   // Runs one call on the calling thread (tests).
   Result<Json> call(std::string_view name, const Json& args);
 

@@ -3,10 +3,10 @@
 // access policy does not allow.
 //
 // Threading: all sockets live on one I/O thread (whoever runs the io_context). Other
-// threads reach a connection only through Peer::send, which posts through the hub's gate.
+// threads reach a connection only through its page's outbox, which wakes the I/O thread
+// through the gate.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +21,8 @@
 #include "hosts/bridge/envelope.hpp"
 #include "hosts/serve/access_policy.hpp"
 #include "hosts/assets/asset_store.hpp"
-#include "hosts/serve/hub.hpp"
+#include "hosts/bridge/pages.hpp"
+#include "hosts/serve/io_gate.hpp"
 
 namespace orlesk::serve {
 
@@ -31,26 +32,12 @@ struct ServerShared;
 
 inline constexpr std::uint16_t kDefaultPort = 7420;
 
-// How much outgoing text one page may have waiting. A page that falls this far behind (a
-// background tab while a terminal floods output) is disconnected rather than allowed to
-// grow the server's memory; its page reconnects and asks again.
-inline constexpr std::size_t kDefaultMaxQueuedBytes = 32u << 20;
-
-// Events wait while a page has more than this waiting, for at most kDefaultEventWait: the
-// session reader that emits them stops reading, and the shell's program blocks on its
-// terminal as it would in a slow terminal window. A page that stays behind that long is
-// treated as stalled: events no longer wait for it, and the cap above applies.
-inline constexpr std::size_t kDefaultEventHighWaterBytes = 4u << 20;
-inline constexpr std::chrono::milliseconds kDefaultEventWait{5000};
-
 struct ServerOptions {
   AccessPolicy policy;
-  const assets::AssetStore* assets = nullptr;        // borrowed; outlives the server
-  Hub* hub = nullptr;                        // borrowed; outlives the server and every post
-  bridge::CallBoundary* calls = nullptr;     // borrowed; outlives the server
-  std::size_t max_queued_bytes = kDefaultMaxQueuedBytes;
-  std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes;
-  std::chrono::milliseconds event_wait = kDefaultEventWait;
+  const assets::AssetStore* assets = nullptr;  // borrowed; outlives the server
+  IoGate* gate = nullptr;                      // borrowed; outlives the server and every post
+  bridge::Pages* pages = nullptr;              // borrowed; each WebSocket opens its page here
+  bridge::CallBoundary* calls = nullptr;       // borrowed; outlives the server
   // A longer message is refused from its frame header, before its body is read: the
   // connection is closed with 1009 (message too big).
   std::size_t max_message_bytes = bridge::kMaxMessageBytes;

@@ -1,11 +1,16 @@
 // The desktop window: GTK 3 windows with WebKitGTK web views, the orlesk:// scheme for the
-// embedded front end, the message channel, document windows, and automation for tests.
+// embedded front end, the message channel, document windows, and automation for tests. The
+// core (state, commands, services, pages, stop signals, the orderly end) is the host core's.
 //
-// Threading: GTK and every web view live on the main thread. Answers and events are produced
-// on other threads; they wait in the page's queue and the main thread delivers them, one batch
-// in the page at a time, so that whatever waits meanwhile leaves together, as on the local
-// server's WebSocket. An emitting thread waits while much is queued, as it does for a slow
-// WebSocket page. Window requests are posted to the main thread.
+// Threading: GTK and every web view live on the main thread, which is the writer of the main
+// page's outbox: it hands the page one batch at a time (evaluate_javascript into
+// window.__orleskDeliver) and takes the next when the page has handled it, so that whatever
+// waits meanwhile leaves together, as on the local server's WebSocket. Window requests are
+// posted to the main thread.
+//
+// A page that stops handling its batches (its script hangs) is dropped by its outbox like a
+// WebSocket page: what waits for it is let go. Once the batch in the page returns, the page
+// hears of the loss (window.__orleskDropped(), as a closed socket) and gets a new outbox.
 #include "hosts/webview/webview_host.hpp"
 
 #include <gtk/gtk.h>
@@ -13,26 +18,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
 #include <future>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include "adapters/commands/dispatcher.hpp"
-#include "app/app_state.hpp"
-#include "app/data_dir.hpp"
 #include "domain/common/json_writer.hpp"
 #include "domain/url/local_url.hpp"
 #include "domain/url/openable_url.hpp"
 #include "hosts/assets/asset_store.hpp"
-#include "hosts/bridge/call_boundary.hpp"
-#include "hosts/bridge/envelope.hpp"
-#include "hosts/bridge/shell_services.hpp"
+#include "hosts/bridge/host_core.hpp"
 #include "hosts/webview/inspector_switches.hpp"
 #include "hosts/webview/opener_gate.hpp"
 #include "platform/files.hpp"
@@ -46,11 +41,6 @@ namespace {
 constexpr const char* kScheme = "orlesk";
 constexpr const char* kStartUrl = "orlesk://app/";
 constexpr const char* kChannel = "orlesk";  // window.webkit.messageHandlers.orlesk
-
-// Events wait while the page has more than this queued, for at most kEventWait; a page that
-// stays behind that long is no longer waited for until it catches up.
-constexpr std::size_t kEventHighWaterBytes = 4u << 20;
-constexpr std::chrono::milliseconds kEventWait{5000};
 
 // Runs `work` on the main thread soon (from any thread). Never waits: once the main loop has
 // ended, the work is simply not run.
@@ -97,44 +87,28 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return TRUE;
 }
 
-class Host;
-
-// The application handle of the window host: events go to the main page; window requests
-// open document windows.
-class WindowAppHandle final : public host::AppHandle {
- public:
-  explicit WindowAppHandle(Host& host) : host_(host) {}
-  void emit(std::string_view event, const Json& payload) noexcept override;
-  Status open_window(const host::WindowRequest& request) override;
-
- private:
-  Host& host_;
-};
+// What a script message that is not a string is, for its refusal.
+std::string kind_of(JSCValue* value) {
+  if (jsc_value_is_undefined(value)) return "undefined";
+  if (jsc_value_is_null(value)) return "null";
+  if (jsc_value_is_boolean(value)) return "a boolean";
+  if (jsc_value_is_number(value)) return "a number";
+  if (jsc_value_is_array(value)) return "an array";
+  return "an object";
+}
 
 class Host {
  public:
   Host(const WebviewOptions& options, assets::AssetStore assets)
       : options_(options),
         assets_(std::move(assets)),
-        handle_(*this),
-        dispatcher_(state_, handle_),
-        services_({.data_dir = options.data_dir,
-                   .open_url = platform::open_url,
-                   .show_dialog = [this](const platform::OpenDialogOptions& o) { return show_dialog(o); }}),
-        calls_(dispatcher_, services_) {
-    state_.pty_state.set_shell_integration_dir(options.data_dir / "shell-integration");
-  }
+        core_({.data_dir = options.data_dir,
+               .automation = options.automation,
+               .open_url = platform::open_url,
+               .show_dialog = [this](const platform::OpenDialogOptions& o) { return show_dialog(o); },
+               .open_window = [this](const host::WindowRequest& r) { return open_document_window(r); }}) {}
 
   int run();
-
-  // Any thread: queues one message for the main page.
-  void deliver(std::string text) noexcept;
-  // Any thread but the main one: waits while the page is far behind (see kEventHighWaterBytes).
-  void wait_for_room() noexcept;
-  // Any thread: opens or refocuses the document window of the request.
-  Status open_document_window(const host::WindowRequest& request);
-  // Any thread but the main one: the desktop's picker over the main window, waited for.
-  Result<platform::DialogChoice> show_dialog(const platform::OpenDialogOptions& options);
 
  private:
   struct DocumentWindow {
@@ -145,102 +119,66 @@ class Host {
     NavigationRules rules;
   };
 
+  // Any thread: opens or refocuses the document window of the request.
+  Status open_document_window(const host::WindowRequest& request);
+  // Any thread but the main one: the desktop's picker over the main window, waited for.
+  Result<platform::DialogChoice> show_dialog(const platform::OpenDialogOptions& options);
+
   void create_context();
   WebKitWebView* create_main_view();
-  void serve_asset(WebKitURISchemeRequest* request);
+  void receive(JSCValue* value);
+  void connect_page();
   void flush();
   void delivered(GAsyncResult* result);
+  void serve_asset(WebKitURISchemeRequest* request);
   void show_document_window(const host::WindowRequest& request, const url::Url& address);
 
   WebviewOptions options_;
   assets::AssetStore assets_;
-  // Declaration order is shutdown order reversed: the dispatcher waits for its tasks before
-  // the state ends its sessions, and the handle their readers emit through goes last.
-  WindowAppHandle handle_;
-  app::AppState state_;
-  commands::Dispatcher dispatcher_;
-  bridge::ShellServices services_;
-  bridge::CallBoundary calls_;
+  bridge::HostCore core_;
 
   WebKitWebContext* context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   NavigationRules main_rules_;
   std::map<std::string, DocumentWindow> documents_;  // by label; main thread only
-
-  std::mutex queue_mutex_;
-  std::deque<bridge::Message> queue_;  // guarded by queue_mutex_
-  // Guarded by queue_mutex_: a flush is posted or a batch is in the page; the next one follows
-  // when it has been handled.
-  bool busy_ = false;
-  std::size_t queued_bytes_ = 0;     // guarded by queue_mutex_: queued or in the page
-  std::size_t in_flight_bytes_ = 0;  // main thread only
-  bool stalled_ = false;             // guarded by queue_mutex_
-  std::condition_variable room_;
   std::atomic<bool> closing_{false};
-  std::string batch_;  // main thread only
+
+  // The main page's channel, main thread only: its outbox (replaced after a drop), the batch
+  // in the page, and whether the page is to hear of a drop once that batch is back.
+  std::shared_ptr<bridge::Outbox> outbox_;
+  std::vector<bridge::Message> in_page_;
+  bool dropped_ = false;
+  std::string batch_;
 };
 
-void WindowAppHandle::emit(std::string_view event, const Json& payload) noexcept {
-  try {
-    host_.wait_for_room();
-    host_.deliver(bridge::event_message(event, payload));
-  } catch (...) {
-    // Delivery failures are ignored, as the handle promises.
-  }
+// Main thread: a new outbox for the main page, registered for events.
+void Host::connect_page() {
+  outbox_ = core_.pages().open({
+      .wake = [this] { post_to_main([this] { flush(); }); },
+      .drop = [this] {
+        post_to_main([this] {
+          dropped_ = true;
+          flush();
+        });
+      },
+  });
 }
 
-Status WindowAppHandle::open_window(const host::WindowRequest& request) {
-  return host_.open_document_window(request);
-}
-
-void Host::deliver(std::string text) noexcept {
-  if (closing_) return;
-  try {
-    auto message = std::make_shared<const std::string>(std::move(text));
-    std::lock_guard lock(queue_mutex_);
-    queued_bytes_ += message->size();
-    queue_.push_back(std::move(message));
-    if (busy_) return;
-    busy_ = true;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer self) {
-          static_cast<Host*>(self)->flush();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-  } catch (...) {
-    // Out of memory: this message is lost, as any failed delivery.
-  }
-}
-
-void Host::wait_for_room() noexcept {
-  std::unique_lock lock(queue_mutex_);
-  if (stalled_ || queued_bytes_ <= kEventHighWaterBytes) return;
-  bool room = room_.wait_for(lock, kEventWait, [&] { return closing_ || queued_bytes_ <= kEventHighWaterBytes; });
-  if (!room) stalled_ = true;
-}
-
-// Main thread: hands the waiting messages to the page as one batch, unless nothing waits.
+// Main thread: hands the page the next batch, unless one is in the page. After a drop, once
+// the page is free, it is told and gets a new outbox.
 void Host::flush() {
-  std::vector<bridge::Message> batch;
-  {
-    std::lock_guard lock(queue_mutex_);
-    bridge::take_batch(batch, queue_);
-    if (batch.empty() || main_view_ == nullptr) {
-      for (const auto& text : queue_) queued_bytes_ -= text->size();
-      queue_.clear();
-      busy_ = false;
-      room_.notify_all();
-      return;
-    }
+  if (main_view_ == nullptr || !in_page_.empty()) return;
+  if (dropped_) {
+    dropped_ = false;
+    connect_page();
+    static constexpr char kDropped[] = "window.__orleskDropped&&window.__orleskDropped()";
+    webkit_web_view_evaluate_javascript(main_view_, kDropped, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
-  in_flight_bytes_ = 0;
-  for (const auto& text : batch) in_flight_bytes_ += text->size();
+  if (!outbox_->take(in_page_)) return;
   // The page's bridge takes the text exactly as a WebSocket message would bring it.
   std::string script = "window.__orleskDeliver&&window.__orleskDeliver(";
-  append_json_string(script, bridge::batch_text(batch, batch_));
+  append_json_string(script, bridge::batch_text(in_page_, batch_));
   script += ")";
   webkit_web_view_evaluate_javascript(
       main_view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
@@ -254,14 +192,23 @@ void Host::delivered(GAsyncResult* result) {
     if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(main_view_, result, &error)) g_object_unref(value);
     if (error != nullptr) g_error_free(error);
   }
-  {
-    std::lock_guard lock(queue_mutex_);
-    queued_bytes_ -= in_flight_bytes_;
-    if (queued_bytes_ <= kEventHighWaterBytes) stalled_ = false;
-  }
-  in_flight_bytes_ = 0;
-  room_.notify_all();
+  outbox_->written(in_page_);
   flush();
+}
+
+// Main thread: one script message from the main page. Every message is answered, into the
+// outbox of the page as it is now.
+void Host::receive(JSCValue* value) {
+  auto deliver = [outbox = std::weak_ptr(outbox_)](std::string answer) {
+    if (auto page = outbox.lock()) page->send(bridge::Message::json(std::move(answer)));
+  };
+  if (!jsc_value_is_string(value)) {
+    bridge::CallBoundary::refuse("the message is " + kind_of(value) + ", not JSON text", deliver);
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  core_.calls().receive(text, deliver);
+  g_free(text);
 }
 
 void Host::serve_asset(WebKitURISchemeRequest* request) {
@@ -342,20 +289,19 @@ WebKitWebView* Host::create_main_view() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::orlesk",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-                     JSCValue* value = webkit_javascript_result_get_js_value(result);
-                     if (!jsc_value_is_string(value)) return;
-                     char* text = jsc_value_to_string(value);
-                     auto* host = static_cast<Host*>(self);
-                     host->calls_.receive(text, [host](std::string answer) { host->deliver(std::move(answer)); });
-                     g_free(text);
+                     static_cast<Host*>(self)->receive(webkit_javascript_result_get_js_value(result));
                    }),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, kChannel);
+  connect_page();
 
   main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                             content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                             nullptr));
   g_object_unref(content);
+  // Driven by a test, the terminals draw with xterm's DOM renderer, whose rows the test reads (the
+  // browser tests run chromium without WebGL for the same reason).
+  if (options_.automation) webkit_settings_set_enable_webgl(webkit_web_view_get_settings(main_view_), FALSE);
 
   // The main page stays on the orlesk:// scheme; everything else goes to the opener.
   main_rules_.allowed = [](const std::string& target) { return target.rfind("orlesk://app/", 0) == 0; };
@@ -381,8 +327,14 @@ WebKitWebView* Host::create_main_view() {
                      auto* host = static_cast<Host*>(self);
                      host->closing_ = true;
                      host->main_view_ = nullptr;
-                     host->room_.notify_all();
-                     gtk_main_quit();
+                     host->main_window_ = nullptr;
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
+  // A WebDriver closing its window (or the page closing itself) closes the program's window.
+  g_signal_connect(main_view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     auto* host = static_cast<Host*>(self);
+                     if (host->main_window_ != nullptr) gtk_widget_destroy(host->main_window_);
                    }),
                    this);
   webkit_web_view_load_uri(main_view_, kStartUrl);
@@ -438,8 +390,6 @@ void Host::show_document_window(const host::WindowRequest& request, const url::U
 }
 
 Result<platform::DialogChoice> Host::show_dialog(const platform::OpenDialogOptions& options) {
-  // A WebDriver session cannot answer a native picker; the page then offers its own.
-  if (options_.automation) return platform::DialogChoice{};
   auto answer = std::make_shared<std::promise<platform::DialogChoice>>();
   auto future = answer->get_future();
   post_to_main([this, options, answer] {
@@ -476,21 +426,23 @@ Result<platform::DialogChoice> Host::show_dialog(const platform::OpenDialogOptio
 }
 
 int Host::run() {
+  if (const auto& ready = core_.data_dir_ready(); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
+  // A stop signal (logout, kill) ends the sessions and then the loop, as closing the window does.
+  core_.on_stop([] { post_to_main([] { gtk_main_quit(); }); });
   create_context();
   // Under automation the session creates the main view; otherwise it is made now.
   if (!options_.automation) create_main_view();
   gtk_main();
   closing_ = true;
-  // A task that never ends (a command waiting on a port) must not keep the process from
-  // stopping: if the orderly shutdown takes longer than this, the process ends anyway.
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    std::_Exit(0);
-  }).detach();
-  // Document windows go with the main one.
+  // The windows go at once; then the sessions end (if a stop signal has not ended them yet).
   for (auto& [label, doc] : documents_) gtk_widget_destroy(doc.window);
   documents_.clear();
+  if (main_window_ != nullptr) gtk_widget_destroy(main_window_);
   g_object_unref(context_);
+  core_.finish();
   return 0;
 }
 
@@ -512,10 +464,6 @@ std::optional<int> run(const WebviewOptions& options, std::string& why_not) {
   if (!assets) {
     why_not = "the embedded user interface is damaged: " + assets.error().message;
     return std::nullopt;
-  }
-  if (auto ready = app::prepare_data_dir(options.data_dir); !ready) {
-    std::cerr << "orlesk: " << ready.error().message << "\n";
-    return 1;
   }
   Host host(options, std::move(assets).value());
   return host.run();

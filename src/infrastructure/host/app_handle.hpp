@@ -37,7 +37,7 @@ class AppHandle {
   virtual Status open_window(const WindowRequest& request) = 0;
 };
 
-// A handle that drops events and cannot open windows (used by `orlesk call` and tests).
+// A handle that drops events and cannot open windows (tests of the commands).
 class NullAppHandle final : public AppHandle {
  public:
   void emit(std::string_view, const Json&) noexcept override {}

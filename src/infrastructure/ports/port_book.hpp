@@ -1,10 +1,13 @@
-// PortBook: which session was given which port. Guards itself with one mutex, which is held
-// across the probes of a whole booking so that two bookings never hand out the same port.
+// PortBook: which session was given which port, and by which of its runs. Guards itself with one
+// mutex, which is held across the probes of a whole booking so that two bookings never hand out
+// the same port.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,10 +19,12 @@ namespace orlesk::ports {
 
 class PortBook {
  public:
-  using Probe = std::function<bool(std::uint16_t)>;
+  // Answers, for each port, whether something listens there (probe_ports); tests may count.
+  using Probe = std::function<std::vector<bool>(std::span<const std::uint16_t>)>;
+  // The run a booking belongs to (running::RunId); 0 for none in particular.
+  using RunId = std::uint64_t;
 
-  // `probe` answers whether something listens on a port; tests may count its calls.
-  explicit PortBook(Probe probe = probe_port) : probe_(std::move(probe)) {}
+  explicit PortBook(Probe probe = probe_ports) : probe_(std::move(probe)) {}
   PortBook(const PortBook&) = delete;
   PortBook& operator=(const PortBook&) = delete;
 
@@ -29,12 +34,14 @@ class PortBook {
     Booking(Booking&&) noexcept = default;
     // Removes the record of `session_id`, if any.
     void remove(const std::string& session_id);
+    // No record holds `port` and nothing listens on it (one probe).
+    bool is_free(std::uint16_t port);
     // The first of preferred, preferred + 1, ... (40 candidates, none above 65535) that no
-    // record holds and nothing answers on; else preferred + 40, or 65535 past the top, which
-    // is neither checked against the book nor probed.
+    // record holds and nothing listens on, probed one after another; else preferred + 40, or
+    // 65535 past the top, which is neither checked against the book nor probed.
     std::uint16_t choose_port(std::uint16_t preferred);
-    // Inserts `record` under its session id, replacing a record of the same id.
-    void insert(PortRecord record);
+    // Inserts `record` under its session id for run `run`, replacing a record of the same id.
+    void insert(PortRecord record, RunId run = 0);
 
    private:
     friend class PortBook;
@@ -46,16 +53,21 @@ class PortBook {
   // Takes the book's lock (blocking) for one booking.
   Booking book() { return Booking(*this); }
 
-  // Copies of every record, each with `listening` freshly probed (under the lock), sorted by
-  // port with a stable sort.
+  // Copies of every record, each with `listening` freshly probed (all at once, under the lock),
+  // sorted by port with a stable sort.
   std::vector<PortRecord> list();
-  // Removes the record of `session_id`, if any.
-  void release(const std::string& session_id);
+  // Removes the record of `session_id`, if any; with `run`, only when that run booked it (a
+  // later run's booking stays).
+  void release(const std::string& session_id, std::optional<RunId> run = std::nullopt);
 
  private:
+  struct Entry {
+    PortRecord record;
+    RunId run = 0;
+  };
   Probe probe_;
   std::mutex mutex_;
-  std::unordered_map<std::string, PortRecord> records_;
+  std::unordered_map<std::string, Entry> entries_;
 };
 
 }  // namespace orlesk::ports

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "domain/common/result.hpp"
+#include "infrastructure/pty_manager/session_run.hpp"
 #include "infrastructure/pty_manager/session_writer.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/pty.hpp"
@@ -23,15 +22,16 @@ namespace detail {
 struct SessionTable;
 }
 
-// One live session: the writer of its terminal's input and the terminal itself (used only to
-// resize).
+// One live session: the writer of its terminal's input, the terminal itself (used only to
+// resize), its processes, and its latest run.
 struct PtySession {
   std::unique_ptr<SessionWriter> writer;
   platform::Pty master;
   platform::SessionProcesses processes;
-  // The session's processes when the current run started; nothing before the first run.
-  std::optional<std::vector<int>> before_run;
-  std::uint64_t serial = 0;  // tells this entry from a later one under the same id
+  bool ready = false;                // the shell has run its start-up files and waits for input
+  std::string held;                  // a start's input, typed once the shell is ready
+  std::shared_ptr<SessionRun> run;   // the latest run typed (or held) for this shell
+  std::uint64_t serial = 0;          // tells this entry from a later one under the same id
 };
 
 class PtyState {
@@ -49,14 +49,21 @@ class PtyState {
                        platform::SessionProcesses processes = {});
   // Removes the entry of `session_id` only when it is still the one numbered `serial`.
   bool remove_if_current(const std::string& session_id, std::uint64_t serial);
-  // Queues the bytes for the session's writer (see SessionWriter::enqueue). An unknown id
-  // succeeds without writing.
+  // Queues the bytes for the session's writer (see SessionWriter::enqueue), behind a start's
+  // input held for the shell, if any. An unknown id succeeds without writing.
   Status write(const std::string& session_id, std::string_view bytes);
-  // Notes the session's processes as they are now: a run starting now did not start them.
-  void note_run_start(const std::string& session_id);
-  // The session's processes and those that were there when its run started; nothing for an
-  // unknown id or a session that never started a run.
-  std::optional<std::pair<platform::SessionProcesses, std::vector<int>>> run_processes(const std::string& session_id);
+  // Makes `run` the session's latest run and types `input` for it: at once when the shell is
+  // ready, else once its reader finds it ready (input held earlier for another run is dropped).
+  // The run begins, with the session's processes noted, when its input is queued. An unknown id
+  // is an error: the shell has ended.
+  Status type_run(const std::string& session_id, std::shared_ptr<SessionRun> run, std::string input);
+  // What a Stop finds of the session's latest run.
+  struct StoppedRun {
+    bool was_held = false;                  // its input was still held: dropped now, never typed
+    std::shared_ptr<SessionRun> run;        // the run, when its input was typed
+    platform::SessionProcesses processes;   // the session's
+  };
+  StoppedRun stop_run(const std::string& session_id);
   // Ends every process of every session (the shells included): asks them to end, and ends
   // those still there after a second at once.
   void end_all_processes();

@@ -12,6 +12,7 @@
 #include "domain/common/utf8.hpp"
 #include "domain/shell_marks/mark_scanner.hpp"
 #include "infrastructure/pty_manager/detail/session_table.hpp"
+#include "infrastructure/pty_manager/detail/shell_readiness.hpp"
 
 namespace orlesk::pty_manager {
 
@@ -19,22 +20,28 @@ namespace {
 
 using shell_marks::ShellMark;
 
-// What the reader knows about the session's marks and its fallback watch.
+// What the reader knows about the session's marks, its fallback watch and its start-up.
 struct ReaderState {
   bool holding = false;       // events held back as a burst
   bool marks_seen = false;    // the shell printed a "C" mark: marks alone end runs
+  detail::ShellReadiness readiness;
+  bool ready = false;         // readiness, once told to the table
 };
 
-// Ends the session's run: releases its port and tells the window, with its code when known.
-// Called with the gate held.
-void finish_run(const SessionReaderContext& c, std::optional<std::int32_t> code) {
-  if (!c.running->finish_started(c.session_id)) return;
-  // The RunningSessions lock is released before the book's lock is taken.
-  c.ports->release(c.session_id);
+// Tells the window that run `run` ended, and releases its port. Called with the gate held,
+// after RunningSessions' own lock was released.
+void report_end(const SessionReaderContext& c, running::RunId run, std::optional<std::int32_t> code) {
+  c.ports->release(c.session_id, run);
   Json payload = Json::object();
   payload["project_id"] = c.session_id;
   payload["exit_code"] = code ? Json(*code) : Json(nullptr);
   c.handle->emit("project-exited", payload);
+}
+
+// Ends the session's started run: releases its port and tells the window, with its code when
+// known. Called with the gate held.
+void finish_run(const SessionReaderContext& c, std::optional<std::int32_t> code) {
+  if (auto run = c.running->finish_started(c.session_id)) report_end(c, *run, code);
 }
 
 // Handles one chunk. Answers false once the state is shut down; from then on nothing is
@@ -66,16 +73,27 @@ bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk
   return true;
 }
 
-// The watch of a shell without marks. Answers false once the state is shut down.
-bool watch_command(const SessionReaderContext& c, const platform::FileHandle& terminal, const ReaderState& state) {
-  if (state.marks_seen) return true;
+// Between reads: tells the table once the shell is ready (which types a held start), then, for
+// a shell without marks, watches its command. Answers false once the state is shut down.
+bool look_at_session(const SessionReaderContext& c, const platform::FileHandle& terminal, ReaderState& state) {
   std::shared_lock gate(c.table->gate);
   if (c.table->closed) return false;
+  if (!state.ready) {
+    auto now = detail::ShellReadiness::Clock::now();
+    if (!state.readiness.ready(now, platform::shell_awaits_input(terminal, c.processes))) return true;
+    state.ready = true;
+    c.table->shell_ready(c.session_id, c.serial);
+  }
+  if (state.marks_seen) return true;
   auto started = c.running->started(c.session_id);
   if (!started) return true;
   auto look = platform::look_at_command(terminal, c.processes);
   if (!look) return true;
   if (look->running) {
+    // What runs is this run's only once the run has a process of its own: an earlier run may
+    // still hold the terminal while this run's command waits for the shell.
+    auto run = *started ? nullptr : c.table->latest_run(c.session_id, c.serial);
+    if (!*started && (!run || run->processes_among(c.processes.list()).empty())) return true;
     c.running->mark_started(c.session_id);
   } else if (*started) {
     finish_run(c, look->exit_code);
@@ -83,38 +101,44 @@ bool watch_command(const SessionReaderContext& c, const platform::FileHandle& te
   return true;
 }
 
+// The shell has ended (`code`: its exit code, when known): its session goes, so that the next
+// open spawns a fresh shell, and the run typed into it ends unless it ended before.
+void end_session(const SessionReaderContext& c, ReaderState& state, std::optional<int> code) {
+  std::shared_lock gate(c.table->gate);
+  if (c.table->closed) return;
+  if (state.holding) c.handle->release_events();
+  auto removed = c.table->take_if_current(c.session_id, c.serial);
+  if (removed && removed->run && c.running->finish(c.session_id, removed->run->id())) {
+    report_end(c, removed->run->id(), code);
+  }
+}
+
 void run_reader(SessionReaderContext context, platform::FileHandle reader, platform::PtyChild child) noexcept {
   try {
     shell_marks::MarkScanner scanner;
     std::array<char, 1024> buffer;
-    ReaderState state;
+    ReaderState state{.readiness = detail::ShellReadiness(detail::ShellReadiness::Clock::now(), context.line_editor)};
+    std::optional<int> ended;  // the shell's exit code, once it was found ended
     for (;;) {
       if (!state.holding && !platform::wait_for_output(reader, std::chrono::milliseconds(100))) {
-        if (!watch_command(context, reader, state)) return;
+        if (!look_at_session(context, reader, state)) return;
+        // A process that outlives its shell (ignoring the hang-up) keeps the terminal open.
+        if ((ended = child.try_wait())) break;
         continue;
       }
       auto n = reader.read(buffer);
       if (!n || *n == 0) break;
+      state.readiness.output(detail::ShellReadiness::Clock::now());
       const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
       if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, state)) return;
-      if (!more && !watch_command(context, reader, state)) return;
+      if (!more && !look_at_session(context, reader, state)) return;
     }
-    // The shell is gone: forget its session so that the next open starts a new one.
-    {
-      std::shared_lock gate(context.table->gate);
-      if (!context.table->closed) {
-        if (state.holding) context.handle->release_events();
-        PtySession removed;
-        std::lock_guard lock(context.table->mutex);
-        auto it = context.table->sessions.find(context.session_id);
-        if (it != context.table->sessions.end() && it->second.serial == context.serial) {
-          removed = std::move(it->second);
-          context.table->sessions.erase(it);
-        }
-      }
+    // The shell is gone, or has closed its terminal and is ending.
+    if (!ended) {
+      auto code = child.wait();
+      if (code) ended = *code;
     }
-    reader.close();
-    (void)child.wait();  // reap it; it has closed its terminal, so it is ending
+    end_session(context, state, ended);
   } catch (...) {
     // Nothing may escape a detached thread; the session simply stops reporting.
   }

@@ -74,7 +74,7 @@ Status SessionWriter::enqueue(std::string_view bytes) {
   std::lock_guard lock(shared_->mutex);
   if (shared_->failed) return *shared_->failed;
   if (shared_->queued.size() + shared_->in_flight + bytes.size() > kCapacity) {
-    return make_error("The terminal is not reading its input: more than 1 MiB would wait to be written");
+    return make_error(std::string(kFull));
   }
   shared_->queued.append(bytes);
   shared_->wake.notify_all();

@@ -13,8 +13,9 @@ namespace orlesk::pty_manager {
 
 class SessionWriter {
  public:
-  // How many bytes may wait unwritten before further writes are refused.
+  // How many bytes may wait unwritten before further writes are refused, and the refusal.
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  static constexpr std::string_view kFull = "The terminal is not reading its input: more than 1 MiB would wait to be written";
 
   // Starts the thread that writes to `input`; the thread owns `input` from then on.
   static Result<std::unique_ptr<SessionWriter>> start(platform::FileHandle input);

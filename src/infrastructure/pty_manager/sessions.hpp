@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,10 +49,11 @@ inline constexpr std::chrono::milliseconds kStopGrace{2000};
 inline constexpr std::chrono::milliseconds kKillGrace{3000};
 
 // Types Ctrl-C; when that worked, drops the session's run entry and answers at once. The
-// processes the run started (those of the session that were not there when it started, never
-// the shell) that are still alive after kStopGrace are asked to end, and ended at once
-// kKillGrace later; the port record is released when none is left (at once for an unknown id or
-// a session that never started a run, whose processes are left alone).
+// processes of the session's latest run (SessionRun: never the shell, what its start-up files
+// started, nor what a later run starts) that are still alive after kStopGrace are asked to end,
+// and ended at once kKillGrace later; that run's port record is released when none is left (at
+// once for an unknown id or a session that never typed a run, whose processes are left alone).
+// A run whose command is still held for a starting shell is dropped untyped, without Ctrl-C.
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id);
 
@@ -62,11 +64,14 @@ struct StartRequest {
   std::string command;
   std::string path;
   std::uint16_t preferred = 0;
+  // The port a restarted run had: booked again when it is free, whatever `preferred` is.
+  std::optional<std::uint16_t> keep_port;
 };
 
 // Registers the run, books a port for a server command (rewriting the command for it), opens
-// the session's shell if needed, and types Ctrl-U, the command line and a carriage return.
-// A failure leaves neither a port record nor a run entry for the id.
+// the session's shell if needed, and types Ctrl-U, the command line and a carriage return: at
+// once into a ready shell, else once the new shell has run its start-up files (the session
+// reader tells). A failure leaves neither a port record nor a run entry for the id.
 Result<ports::PortRecord> start_project(const SessionServices& services, const StartRequest& request);
 
 }  // namespace orlesk::pty_manager

@@ -3,35 +3,45 @@
 
 namespace orlesk::running {
 
-void RunningSessions::register_run(const std::string& session_id) {
+RunId RunningSessions::register_run(const std::string& session_id) {
   std::lock_guard lock(mutex_);
-  started_[session_id] = false;
+  entries_[session_id] = Entry{++last_, false};
+  return last_;
 }
 
 void RunningSessions::unregister_run(const std::string& session_id) {
   std::lock_guard lock(mutex_);
-  started_.erase(session_id);
+  entries_.erase(session_id);
 }
 
 void RunningSessions::mark_started(const std::string& session_id) {
   std::lock_guard lock(mutex_);
-  auto it = started_.find(session_id);
-  if (it != started_.end()) it->second = true;
+  auto it = entries_.find(session_id);
+  if (it != entries_.end()) it->second.started = true;
 }
 
-bool RunningSessions::finish_started(const std::string& session_id) {
+std::optional<RunId> RunningSessions::finish_started(const std::string& session_id) {
   std::lock_guard lock(mutex_);
-  auto it = started_.find(session_id);
-  if (it == started_.end() || !it->second) return false;
-  started_.erase(it);
+  auto it = entries_.find(session_id);
+  if (it == entries_.end() || !it->second.started) return std::nullopt;
+  RunId run = it->second.run;
+  entries_.erase(it);
+  return run;
+}
+
+bool RunningSessions::finish(const std::string& session_id, RunId run) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(session_id);
+  if (it == entries_.end() || it->second.run != run) return false;
+  entries_.erase(it);
   return true;
 }
 
 std::optional<bool> RunningSessions::started(const std::string& session_id) {
   std::lock_guard lock(mutex_);
-  auto it = started_.find(session_id);
-  if (it == started_.end()) return std::nullopt;
-  return it->second;
+  auto it = entries_.find(session_id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.started;
 }
 
 }  // namespace orlesk::running

@@ -38,6 +38,8 @@ PtyCommand session_shell_command(const std::string& folder, const std::filesyste
   command.args = {"-i"};
   command.cwd = path_from_utf8(folder);
   command.env = {{"TERM", "xterm-256color"}};
+  const std::string name = std::filesystem::path(command.program).filename().string();
+  command.line_editor = name == "bash" || name == "zsh" || name == "fish";
   detail::add_shell_integration(command, integration_dir);
   return command;
 }
@@ -47,6 +49,14 @@ std::optional<CommandState> look_at_command(const FileHandle& terminal, const Se
   if (group < 0) return std::nullopt;
   // The shell leads its own process group; a job it starts gets a group of its own.
   return CommandState{.running = group != processes.shell_id(), .exit_code = std::nullopt};
+}
+
+std::optional<bool> shell_awaits_input(const FileHandle& terminal, const SessionProcesses& processes) {
+  pid_t group = ::tcgetpgrp(terminal.native());
+  struct termios mode {};
+  // On the controller side of a pseudo terminal this reads the terminal's own (child side) mode.
+  if (group < 0 || ::tcgetattr(terminal.native(), &mode) != 0) return std::nullopt;
+  return group == processes.shell_id() && (mode.c_lflag & ICANON) == 0;
 }
 
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
@@ -60,6 +70,16 @@ bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit
   }
 }
 
+namespace {
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
 Result<int> PtyChild::wait() {
   if (pid_ < 0) return make_error("No process was started");
   int status = 0;
@@ -68,9 +88,16 @@ Result<int> PtyChild::wait() {
     if (errno != EINTR) return os_error(errno);
   }
   pid_ = -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return exit_code_of(status);
+}
+
+std::optional<int> PtyChild::try_wait() {
+  if (pid_ < 0) return std::nullopt;
+  int status = 0;
+  pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r != pid_) return std::nullopt;
+  pid_ = -1;
+  return exit_code_of(status);
 }
 
 namespace {

@@ -206,6 +206,9 @@ std::optional<CommandState> look_at_command(const FileHandle&, const SessionProc
   return state;
 }
 
+// cmd.exe has no line editor of its own that a look could find waiting.
+std::optional<bool> shell_awaits_input(const FileHandle&, const SessionProcesses&) { return std::nullopt; }
+
 // Polls the pipe: an anonymous pipe cannot be waited on.
 bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -223,6 +226,13 @@ Result<int> PtyChild::wait() {
   if (::WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return os_error(::GetLastError());
   DWORD code = 0;
   if (!::GetExitCodeProcess(process_.get(), &code)) return os_error(::GetLastError());
+  return static_cast<int>(code);
+}
+
+std::optional<int> PtyChild::try_wait() {
+  if (!process_ || ::WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
   return static_cast<int>(code);
 }
 

@@ -68,6 +68,7 @@ const ArgCase kArgCases[] = {
     {"switch_branch", R"({"path":"/","branch":"x","base":null})", nullptr},
     {"switch_branch", R"({"path":"/","branch":"x"})", nullptr},
     {"start_project", R"({"projectId":"a","projectName":"b","projectType":"Node","command":"c","path":"/"})", "preferred"},
+    {"start_project", R"({"projectId":"a","projectName":"b","projectType":"Node","command":"c","path":"/","preferred":1,"keepPort":-1})", "keepPort"},
     {"scan_folder", R"(null)", "path"},
     {"scan_folder", R"([])", "path"},
     {"stop_project", R"({"projectId":"x","preferred":"ignored"})", nullptr},

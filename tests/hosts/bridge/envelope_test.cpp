@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "hosts/bridge/envelope.hpp"
-#include <deque>
+
 #include <future>
 
-#include "app/app_state.hpp"
-#include "hosts/bridge/call_boundary.hpp"
+#include "hosts/bridge/host_core.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::bridge {
@@ -74,45 +73,27 @@ TEST(Envelope, EventMessage) {
   EXPECT_TRUE(Json::accept(event_message("pty-output", {{"data", "\xc3"}})));
 }
 
-TEST(Envelope, WaitingMessagesGoOutAsOneArrayUpToTheLimitAndALoneOneAsItself) {
-  auto message = [](std::size_t size) { return std::make_shared<const std::string>("\"" + std::string(size - 2, 'x') + "\""); };
-  std::deque<Message> queue{message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 3), message(kMaxBatchBytes / 2),
-                            message(kMaxBatchBytes * 2)};
+TEST(Envelope, ABatchIsTheMessageAloneOrTheArrayOfThem) {
   std::string out;
-  std::vector<std::size_t> sizes;
-  while (!queue.empty()) {
-    std::vector<Message> batch;
-    take_batch(batch, queue);
-    std::string_view text = batch_text(batch, out);
-    Json parsed = Json::parse(text);
-    sizes.push_back(parsed.is_array() ? parsed.size() : 0);
-    if (parsed.is_array()) {
-      EXPECT_LE(text.size(), kMaxBatchBytes);
-    }
-  }
-  // Two thirds fit together; the half does not join them; the oversized one leaves alone.
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 0, 0}));
+  EXPECT_EQ(batch_text({Message::json("{\"a\":1}")}, out), "{\"a\":1}");
+  EXPECT_EQ(batch_text({Message::json("1"), Message::json("[2]"), Message::json("\"3\"")}, out), "[1,[2],\"3\"]");
 }
 
 // A call boundary over the real commands and shell services, answering into a promise.
 class Boundary {
  public:
-  Boundary() : dispatcher_(state_, handle_, 1), services_({.data_dir = data_.path(), .open_url = nullptr}) {}
+  Boundary() = default;
   // The answer message to `text`, or "" when none comes within a second.
   std::string answer(std::string_view text) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto future = promise->get_future();
-    calls_.receive(text, [promise](std::string message) { promise->set_value(std::move(message)); });
+    core_.calls().receive(text, [promise](std::string message) { promise->set_value(std::move(message)); });
     return future.wait_for(std::chrono::seconds(1)) == std::future_status::ready ? future.get() : "";
   }
 
  private:
-  app::AppState state_;
-  host::NullAppHandle handle_;
-  commands::Dispatcher dispatcher_;
   testing::TempDir data_;
-  ShellServices services_;
-  CallBoundary calls_{dispatcher_, services_};
+  HostCore core_{{.data_dir = data_.path(), .owns_process = false, .command_threads = 1}};
 };
 
 TEST(CallBoundary, RoutesCommandsAndShellServices) {

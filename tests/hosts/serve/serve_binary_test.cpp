@@ -5,6 +5,7 @@
 #include <csignal>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "client.hpp"
@@ -63,10 +64,10 @@ class ServeProcess {
   ~ServeProcess() {
     if (!ended_) terminate();
   }
-  // SIGTERM, then the exit code.
-  int terminate() {
+  // The signal, then the exit code.
+  int terminate(int signal = SIGTERM) {
     ended_ = true;
-    ::kill(process_.id(), SIGTERM);
+    ::kill(process_.id(), signal);
     auto code = process_.wait();
     return code ? *code : -1;
   }
@@ -334,6 +335,55 @@ TEST(ServeBinary, StopsCleanlyWithPagesConnected) {
   while (a.receive(std::chrono::seconds(5))) {
   }
   EXPECT_FALSE(b.receive(std::chrono::seconds(5)));
+}
+
+// The living processes of the session `session` (field 6 of /proc/PID/stat).
+std::vector<int> members_of_session(int session) {
+  std::vector<int> members;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_file(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    int parent = 0, group = 0, sid = 0;
+    fields >> state >> parent >> group >> sid;
+    if (state != "Z" && sid == session) members.push_back(std::stoi(name));
+  }
+  return members;
+}
+
+// Logout (SIGHUP), `kill` (SIGTERM) and Ctrl-C (SIGINT) all end every process of every session
+// before the server ends: one in the background, a nohup run, one that ignores SIGTERM.
+TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    TempDir data;
+    ServeProcess server(data.path(), {.env = {{"HOME", data.str()}, {"SHELL", "/bin/bash"}}});
+    WsClient page(server.port, token_of(server.url), origin(server.port));
+    const fs::path pid_file = data / "shell.pid";
+    const fs::path ready = data / "ignoring";
+    Json open = {{"projectId", "s"}, {"path", data.str()}};
+    ASSERT_EQ(page.call(1, "open_shell", open.dump()), R"({"id":1,"ok":null})");
+    Json write = {{"projectId", "s"},
+                  {"data", "echo $$ > " + orlesk::testing::shell_quote(pid_file.string()) +
+                               "; sleep 1000 & nohup sleep 1000 >/dev/null 2>&1 & sh -c 'trap \"\" TERM; echo > " +
+                               orlesk::testing::shell_quote(ready.string()) + "; exec sleep 1000' &\n"}};
+    page.send(R"({"id":2,"cmd":"write_to_pty","args":)" + write.dump() + "}");
+    int shell = -1;
+    for (int i = 0; i < 500 && (shell <= 0 || !fs::exists(ready) || members_of_session(shell).size() < 4); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::string text = read_file(pid_file);
+      shell = text.empty() ? -1 : std::atoi(text.c_str());
+    }
+    ASSERT_GT(shell, 0);
+    ASSERT_GE(members_of_session(shell).size(), 4u) << strsignal(signal);
+    EXPECT_EQ(server.terminate(signal), 0) << strsignal(signal);
+    // Killed at the end, they may still be on their way out for a moment.
+    for (int i = 0; i < 50 && !members_of_session(shell).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(members_of_session(shell), std::vector<int>{}) << strsignal(signal);
+  }
 }
 
 }  // namespace

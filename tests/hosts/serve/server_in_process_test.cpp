@@ -14,10 +14,8 @@
 
 #include <boost/asio/post.hpp>
 
-#include "app/app_state.hpp"
 #include "client.hpp"
-#include "hosts/bridge/envelope.hpp"
-#include "hosts/serve/serve_app_handle.hpp"
+#include "hosts/bridge/host_core.hpp"
 #include "hosts/serve/server.hpp"
 #include "testing/fixtures.hpp"
 
@@ -39,26 +37,20 @@ std::string brotli(const std::string& text) {
 const std::string kIndex = "<!doctype html><html><head><script>alert('Hello, world.');</script></head><body></body></html>";
 const std::string kScript = std::string(20000, 'a') + "console.log(1);";
 
-// A running server on a free port with its own I/O thread.
+// A running server on a free port with its own I/O thread, on a host core of its own.
 class InProcessServer {
  public:
-  explicit InProcessServer(std::size_t max_queued_bytes = kDefaultMaxQueuedBytes,
-                           std::size_t event_high_water_bytes = kDefaultEventHighWaterBytes,
-                           std::chrono::milliseconds event_wait = kDefaultEventWait,
-                           std::size_t max_anonymous_connections = 128)
+  explicit InProcessServer(bridge::PagesOptions pages = {}, std::size_t max_anonymous_connections = 128)
       : packed_{brotli(kIndex), brotli(kScript)},
         table_{{"index.html", bytes(packed_[0]), packed_[0].size(), kIndex.size()},
                {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
         assets_(assets::AssetStore::from(table_).value()),
-        services_({.data_dir = data_.path(), .open_url = nullptr}),
-        calls_(dispatcher_, services_),
+        core_({.data_dir = data_.path(), .owns_process = false, .command_threads = 2, .pages = pages}),
         server_(io_, {.policy = AccessPolicy("tok"),
                       .assets = &assets_,
-                      .hub = &hub,
-                      .calls = &calls_,
-                      .max_queued_bytes = max_queued_bytes,
-                      .event_high_water_bytes = event_high_water_bytes,
-                      .event_wait = event_wait,
+                      .gate = &gate_,
+                      .pages = &core_.pages(),
+                      .calls = &core_.calls(),
                       .max_anonymous_connections = max_anonymous_connections}) {
     auto listening = server_.listen(0);
     if (!listening) throw std::runtime_error(listening.error().message);
@@ -69,14 +61,16 @@ class InProcessServer {
   ~InProcessServer() {
     server_.stop();
     thread_.join();
-    hub.close();
+    gate_.close();
     io_.restart();
     io_.poll();
   }
+  host::AppHandle& handle() { return core_.handle(); }
+  std::size_t pages() { return core_.pages().size(); }
   // Waits until `n` pages are registered for events.
   bool await_pages(std::size_t n) {
-    for (int i = 0; i < 500 && hub.size() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return hub.size() == n;
+    for (int i = 0; i < 500 && pages() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pages() == n;
   }
 
   // Holds the I/O thread until the returned hold is destroyed, so that everything sent
@@ -96,8 +90,6 @@ class InProcessServer {
     return hold;
   }
 
-  Hub hub;
-  ServeAppHandle handle{hub};
   std::uint16_t port = 0;
   const std::string token = "tok";
   std::string origin;
@@ -106,14 +98,12 @@ class InProcessServer {
   static const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
   boost::asio::io_context io_;
-  app::AppState state_;
-  commands::Dispatcher dispatcher_{state_, handle, 2};
+  IoGate gate_;
   TempDir data_;
   std::string packed_[2];
   assets::detail::EmbeddedAsset table_[2];
   assets::AssetStore assets_;
-  bridge::ShellServices services_;
-  bridge::CallBoundary calls_;
+  bridge::HostCore core_;
   Server server_;
   std::thread thread_;
 };
@@ -124,12 +114,12 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   WsClient b(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
 
-  server.handle.emit("pty-output", {{"project_id", "web"}, {"data", "hello\r\n"}});
+  server.handle().emit("pty-output", {{"project_id", "web"}, {"data", "hello\r\n"}});
   const std::string expected = R"({"event":"pty-output","payload":{"project_id":"web","data":"hello\r\n"}})";
   EXPECT_EQ(a.receive(), expected);
   EXPECT_EQ(b.receive(), expected);
 
-  auto opened = server.handle.open_window({.label = "doc-web", .title = "Web docs", .url = "http://localhost:8080/",
+  auto opened = server.handle().open_window({.label = "doc-web", .title = "Web docs", .url = "http://localhost:8080/",
                                            .width = 1180, .height = 780});
   EXPECT_TRUE(opened);
   const std::string window =
@@ -175,7 +165,7 @@ TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
   lowered.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
   {
-    InProcessServer server(kDefaultMaxQueuedBytes, kDefaultEventHighWaterBytes, kDefaultEventWait, 32);
+    InProcessServer server({}, 32);
     WsClient page(server.port, server.token, server.origin);
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> idle;
@@ -202,13 +192,13 @@ TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneA
   ASSERT_TRUE(server.await_pages(1));
 
   // A lone event on an idle socket goes out at once, as itself: nothing waits for company.
-  server.handle.emit("pty-output", {{"project_id", "web"}, {"data", "$ "}});
+  server.handle().emit("pty-output", {{"project_id", "web"}, {"data", "$ "}});
   EXPECT_EQ(page.receive(), output_event("$ "));
 
   // Events that pile up while the socket is busy leave together, in the order emitted.
   {
     auto hold = server.hold_io();
-    for (const char* data : {"a", "b", "c"}) server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}});
+    for (const char* data : {"a", "b", "c"}) server.handle().emit("pty-output", {{"project_id", "web"}, {"data", data}});
   }
   EXPECT_EQ(page.receive(), "[" + output_event("a") + "," + output_event("b") + "," + output_event("c") + "]");
 
@@ -219,7 +209,7 @@ TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneA
     auto hold = server.hold_io();
     for (char c = 'p'; c < 'u'; ++c) {
       sent.push_back(std::string(size, c));
-      server.handle.emit("pty-output", {{"project_id", "web"}, {"data", sent.back()}});
+      server.handle().emit("pty-output", {{"project_id", "web"}, {"data", sent.back()}});
     }
   }
   std::vector<std::size_t> batch_sizes;
@@ -241,34 +231,34 @@ TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSender
   struct Page {
     InProcessServer server;
     WsClient client{server.port, server.token, server.origin};
-    void emit(const std::string& data) { server.handle.emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
+    void emit(const std::string& data) { server.handle().emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
   };
   {
     Page page;
     ASSERT_TRUE(page.server.await_pages(1));
-    page.server.handle.hold_events();
+    page.server.handle().hold_events();
     page.emit("a");
     page.emit("b");
-    page.server.handle.release_events();
+    page.server.handle().release_events();
     EXPECT_EQ(page.client.receive(), "[" + output_event("a") + "," + output_event("b") + "]");
   }
   {
     // An answer, sent from another thread, is not held: it takes the burst's messages along.
     Page page;
     ASSERT_TRUE(page.server.await_pages(1));
-    page.server.handle.hold_events();
+    page.server.handle().hold_events();
     page.emit("c");
     page.emit("d");
     page.client.send(R"({"id":1,"cmd":"list_ports","args":{}})");
     EXPECT_EQ(page.client.receive(), "[" + output_event("c") + "," + output_event("d") + R"(,{"id":1,"ok":[]}])");
-    page.server.handle.release_events();
+    page.server.handle().release_events();
   }
   {
     // A burst that fills a batch is written without waiting for the release.
     Page page;
     ASSERT_TRUE(page.server.await_pages(1));
     const std::string big(bridge::kMaxBatchBytes / 3, 'x');
-    page.server.handle.hold_events();
+    page.server.handle().hold_events();
     for (int i = 0; i < 3; ++i) page.emit(big);
     std::size_t received = 0;
     while (received < 3) {
@@ -276,7 +266,7 @@ TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSender
       ASSERT_TRUE(text);
       received += messages_in(*text).size();
     }
-    page.server.handle.release_events();
+    page.server.handle().release_events();
   }
 }
 
@@ -284,7 +274,7 @@ TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   // The page reads far slower than events are emitted: events wait for it instead of
   // overflowing the cap, so it receives every one and stays connected.
   constexpr std::size_t kCap = 1024 * 1024;
-  InProcessServer server(kCap, 128 * 1024, std::chrono::seconds(10));
+  InProcessServer server({.limits = {.max_queued_bytes = kCap, .high_water_bytes = 128 * 1024}, .event_wait = std::chrono::seconds(10)});
   WsClient slow(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(1));
 
@@ -299,16 +289,17 @@ TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
     }
   });
   const std::string chunk(64 * 1024, 'y');
-  for (int i = 0; i < kEvents; ++i) server.handle.emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
+  for (int i = 0; i < kEvents; ++i) server.handle().emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
   reader.join();
   EXPECT_EQ(received, kEvents);
-  EXPECT_EQ(server.hub.size(), 1u);
+  EXPECT_EQ(server.pages(), 1u);
 }
 
 TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvents) {
-  // A page that never reads is waited for once (briefly here), then treated as stalled.
+  // A page that never reads is never waited for while another keeps up (an hour's wait would
+  // show): it falls behind alone and is disconnected at the cap.
   constexpr std::size_t kCap = 256 * 1024;
-  InProcessServer server(kCap, 64 * 1024, std::chrono::milliseconds(200));
+  InProcessServer server({.limits = {.max_queued_bytes = kCap, .high_water_bytes = 64 * 1024}, .event_wait = std::chrono::hours(1)});
   WsClient slow(server.port, server.token, server.origin);  // never reads while events flow
   WsClient fast(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
@@ -321,8 +312,8 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
   const std::string chunk(64 * 1024, 'x');
   int sent = 0;
   // Up to 64 MiB: far more than the socket buffers and the cap can hold for the slow page.
-  for (; sent < 1024 && server.hub.size() == 2; ++sent) {
-    server.handle.emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
+  for (; sent < 1024 && server.pages() == 2; ++sent) {
+    server.handle().emit("pty-output", {{"project_id", "flood"}, {"data", chunk}});
     // Keep pace with the fast page so that only the slow one falls behind.
     for (int i = 0; i < 1000 && fast_received < sent + 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -331,7 +322,7 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
 
   // The fast page keeps receiving after the slow one is gone.
   int before = fast_received;
-  server.handle.emit("pty-output", {{"project_id", "after"}, {"data", "x"}});
+  server.handle().emit("pty-output", {{"project_id", "after"}, {"data", "x"}});
   for (int i = 0; i < 2000 && fast_received == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(fast_received, before + 1);
 

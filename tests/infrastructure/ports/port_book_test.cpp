@@ -81,26 +81,66 @@ TEST(ProbePortTest, SucceedsOnlyWhereSomethingListens) {
 }
 
 // A listener with a backlog of one that never accepts, its queue filled by clients that stay
-// connected: further connections are not refused but left waiting, which a probe must not wait
-// out. The answer is false, for the probe and for the listing that probes.
-TEST(ProbePortTest, AListenerThatNeverAcceptsAnswersFalseWithoutHanging) {
-  asio::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0), false);
-  acceptor.listen(1);
-  const std::uint16_t port = acceptor.local_endpoint().port();
-  std::vector<std::unique_ptr<tcp::socket>> clients;
-  for (int i = 0; i < 4; ++i) {
-    clients.push_back(std::make_unique<tcp::socket>(io));
-    clients.back()->async_connect({asio::ip::address_v4::loopback(), port}, [](const boost::system::error_code&) {});
+// connected: further connections are neither accepted nor refused but left waiting, as with a
+// hung development server. Keeps its clients until it goes.
+class StuckListener {
+ public:
+  StuckListener() : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0), false) {
+    acceptor_.listen(1);
+    for (int i = 0; i < 4; ++i) {
+      clients_.push_back(std::make_unique<tcp::socket>(io_));
+      clients_.back()->async_connect({asio::ip::address_v4::loopback(), port()}, [](const boost::system::error_code&) {});
+    }
+    io_.run_for(std::chrono::milliseconds(100));
   }
-  io.run_for(std::chrono::milliseconds(200));
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
 
-  EXPECT_FALSE(probe_port(port));
+ private:
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::vector<std::unique_ptr<tcp::socket>> clients_;
+};
+
+// A port whose listener hangs is taken: a probe says so after kProbeLimit, the listing shows it
+// listening, and a booking passes it by. Probes of a listing run together, so seven stuck ports
+// cost the listing one probe time, not seven (1.75 s) nor the kernel's two minutes.
+TEST(ProbePortTest, AListenerThatNeverAcceptsCountsAsTakenWithinOneProbeTime) {
+  std::vector<std::unique_ptr<StuckListener>> stuck;
+  for (int i = 0; i < 7; ++i) stuck.push_back(std::make_unique<StuckListener>());
+
+  auto began = std::chrono::steady_clock::now();
+  EXPECT_TRUE(probe_port(stuck[0]->port()));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 4 * kProbeLimit);
+
   PortBook book;
-  book.book().insert(record("hung", port));
+  {
+    auto booking = book.book();
+    for (int i = 0; i < 7; ++i) booking.insert(record("hung" + std::to_string(i), stuck[i]->port()));
+  }
+  began = std::chrono::steady_clock::now();
   auto listed = book.list();
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_FALSE(listed[0].listening);
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_EQ(listed.size(), 7u);
+  for (const auto& r : listed) EXPECT_TRUE(r.listening) << r.port;
+  EXPECT_LT(took, 4 * kProbeLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+
+  // The stuck port is passed by; the one after it (refused at once) is booked.
+  PortBook fresh;
+  const std::uint16_t port = stuck[0]->port();
+  if (!bindable(static_cast<std::uint16_t>(port + 1))) GTEST_SKIP() << "the port after the stuck one is in use";
+  EXPECT_EQ(fresh.book().choose_port(port), port + 1);
+}
+
+TEST(ProbePortTest, AnswersEachPortOfABatchInOrder) {
+  Listener open(0);
+  std::uint16_t closed;
+  {
+    Listener gone(0);
+    closed = gone.port();
+  }
+  const std::uint16_t ports[] = {closed, open.port(), 0, open.port()};
+  EXPECT_EQ(probe_ports(ports), (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(probe_ports({}).empty());
 }
 
 TEST(PortBookTest, ChoosesTheFirstPortThatIsNeitherBookedNorAnswering) {
@@ -122,10 +162,10 @@ TEST(PortBookTest, ChoosesTheFirstPortThatIsNeitherBookedNorAnswering) {
 }
 
 TEST(PortBookTest, FallsBackWithoutCheckingWhenAllCandidatesAreTaken) {
-  int probes = 0;
-  PortBook book([&](std::uint16_t) {
-    ++probes;
-    return false;
+  std::size_t probes = 0;
+  PortBook book([&](std::span<const std::uint16_t> ports) {
+    probes += ports.size();
+    return std::vector<bool>(ports.size(), false);
   });
   auto booking = book.book();
   for (int p = 4200; p < 4240; ++p) booking.insert(record("s" + std::to_string(p), static_cast<std::uint16_t>(p)));
@@ -183,6 +223,21 @@ TEST(PortBookTest, ListsCopiesSortedByPortWithAFreshProbe) {
   book.release("b");
   book.release("nobody");
   EXPECT_EQ(book.list().size(), 2u);
+}
+
+// A Stop releases the booking of the run it stopped, never that of a run started after it.
+TEST(PortBookTest, ReleaseOfARunLeavesALaterRunsBooking) {
+  PortBook book([](std::span<const std::uint16_t> ports) { return std::vector<bool>(ports.size(), false); });
+  book.book().insert(record("web", 3000), 1);
+  book.book().insert(record("web", 3001), 2);  // the restart's booking replaces the first
+  book.release("web", 1);
+  ASSERT_EQ(book.list().size(), 1u);
+  EXPECT_EQ(book.list()[0].port, 3001);
+  book.release("web", 2);
+  EXPECT_TRUE(book.list().empty());
+  book.book().insert(record("web", 3000), 3);
+  book.release("web");  // no run named: whatever the session holds
+  EXPECT_TRUE(book.list().empty());
 }
 
 TEST(PortBookTest, ConcurrentBookingsNeverShareAPort) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "infrastructure/pty_manager/detail/shell_readiness.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::pty_manager {
@@ -75,14 +77,14 @@ class CapturingHandle final : public host::AppHandle {
   std::vector<Event> events_;
 };
 
-// A port with nothing listening on it and the next one free as well.
+// A port with nothing listening on it and the next two free as well.
 std::uint16_t free_port() {
   for (;;) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
     std::uint16_t port = acceptor.local_endpoint().port();
     acceptor.close();
-    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1)) return port;
+    if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1) && !ports::probe_port(port + 2)) return port;
   }
 }
 
@@ -376,6 +378,113 @@ TEST_F(SessionsTest, StopLeavesNoProcessOfTheRunAndFreesItsPort) {
   }
 }
 
+// A run whose process ignores Ctrl-C and SIGTERM: Stop asks it to end after kStopGrace, ends it
+// kKillGrace later, and keeps the run's port booked until then.
+TEST_F(SessionsTest, StopEndsAProcessThatIgnoresSigtermAtOnceAfterItsGrace) {
+  const std::uint16_t port = free_port();
+  ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
+  const int sid = shell_session(state.pty_state, "web");
+  ASSERT_GT(sid, 0);
+  ASSERT_TRUE(start_project(services, request("web", "sh -c 'trap \"\" INT TERM; sleep 1000'", port)));
+  ASSERT_TRUE(wait_until([&] { return session_members(sid).size() >= 3; }));  // shell, sh, sleep
+
+  const auto stopped_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, "web"));
+  std::this_thread::sleep_until(stopped_at + kStopGrace + (kKillGrace / 2));
+  EXPECT_GE(session_members(sid).size(), 3u) << "ended before the SIGKILL step";
+  EXPECT_EQ(state.ports.list().size(), 1u);
+  ASSERT_TRUE(wait_until([&] { return state.ports.list().empty(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - stopped_at, kStopGrace + kKillGrace);
+  EXPECT_EQ(session_members(sid), std::vector<int>{sid});
+}
+
+// Stop, and at once Start in the same session (a Restart): the stopped run's escalation never
+// reaches the new run, which outlives kStopGrace, and the new run's booking stays.
+TEST_F(SessionsTest, AStopsEscalationLeavesTheRunStartedAfterIt) {
+  // The first run outlives its Ctrl-C by a second, so the second run starts while the first
+  // run's stop still watches the session.
+  const std::uint16_t port = free_port();
+  ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
+  const int sid = shell_session(state.pty_state, "web");
+  ASSERT_GT(sid, 0);
+  ASSERT_TRUE(start_project(services, request("web", "sh -c 'trap \"\" INT; sleep 1'", port)));
+  ASSERT_TRUE(wait_until([&] { return session_members(sid).size() >= 3; }));
+  ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, "web"));
+  std::this_thread::sleep_for(50ms);
+  auto again = start_project(services, request("web", "sleep 3 && echo second-run-$((6*7))", port));
+  ASSERT_TRUE(again) << again.error().message;
+  std::this_thread::sleep_for(kStopGrace);  // the first run has ended; the second still runs
+  auto listed = state.ports.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].command, again->command);
+  EXPECT_TRUE(handle.wait_for_output("web", "second-run-42")) << handle.output("web");
+}
+
+// A background process that the user's start-up files started is the shell's, not the run's:
+// Stop leaves it alone. The command is typed once the shell is ready, so it shows once.
+TEST_F(SessionsTest, TheRunBeginsWhenTheShellHasRunItsStartUpFiles) {
+  orlesk::testing::write_file(home / ".bashrc", "sleep 1000 & echo $! > \"$HOME/bg.pid\"\nsleep 0.5\n");
+  ::setenv("SHELL", "/bin/bash", 1);
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  ASSERT_TRUE(start_project(services, request("web", "sleep 1000 # typed-once", free_port())));
+  ASSERT_TRUE(wait_until([&] { return handle.output("web").find("typed-once") != std::string::npos; }));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, "web"));
+  ASSERT_TRUE(wait_until([&] { return state.ports.list().empty(); }));
+
+  const int background = std::atoi(orlesk::testing::read_file(home / "bg.pid").c_str());
+  ASSERT_GT(background, 0);
+  EXPECT_EQ(::kill(background, 0), 0) << "Stop ended what ~/.bashrc started";
+  const std::string text = handle.output("web");
+  EXPECT_EQ(text.find("typed-once"), text.rfind("typed-once")) << text;
+}
+
+// A shell that ends during a run ends the run: by `exit` in the user's start-up files (before
+// the command is typed), or killed while its command ignores the hang-up and keeps the terminal
+// open. The port is released, the window told, and the next start opens a fresh shell.
+TEST_F(SessionsTest, AShellThatEndsDuringARunEndsTheRun) {
+  struct Case {
+    std::string name;
+    std::string shell;
+    std::string bashrc;
+    std::string command;
+    bool kill_shell;
+    int code;
+  };
+  state.pty_state.set_shell_integration_dir(dir / "integration");
+  for (const Case& c : {Case{"exit-in-bashrc", "/bin/bash", "exit 3\n", "sleep 1000", false, 3},
+                        Case{"killed-shell", "/bin/sh", "", "sh -c 'trap \"\" HUP; sleep 1000'", true, 128 + SIGKILL}}) {
+    orlesk::testing::write_file(home / ".bashrc", c.bashrc);
+    ::setenv("SHELL", c.shell.c_str(), 1);
+    int sid = -1;
+    if (c.kill_shell) {
+      ASSERT_TRUE(open_session_shell(services, c.name, dir.str()));
+      sid = shell_session(state.pty_state, c.name);
+      ASSERT_GT(sid, 0);
+    }
+    ASSERT_TRUE(start_project(services, request(c.name, c.command, free_port()))) << c.name;
+    if (c.kill_shell) {
+      ASSERT_TRUE(wait_until([&] { return session_members(sid).size() >= 3; })) << c.name;
+      ::kill(sid, SIGKILL);
+    }
+    auto is_exit = [&](const Event& e) { return e.name == "project-exited" && e.payload["project_id"] == c.name; };
+    ASSERT_TRUE(handle.wait_for([&](const std::vector<Event>& events) {
+      return std::any_of(events.begin(), events.end(), is_exit);
+    })) << c.name << ": " << handle.output(c.name);
+    auto events = handle.events();
+    EXPECT_EQ(std::find_if(events.begin(), events.end(), is_exit)->payload["exit_code"], c.code)
+        << c.name << ": " << handle.output(c.name);
+    EXPECT_TRUE(state.ports.list().empty()) << c.name;
+    EXPECT_EQ(state.running.started(c.name), std::nullopt) << c.name;
+    EXPECT_TRUE(wait_until([&] { return !state.pty_state.contains(c.name); })) << c.name;
+    if (c.kill_shell) {
+      for (int pid : session_members(sid)) ::kill(pid, SIGKILL);  // the survivors of the hang-up
+      ASSERT_TRUE(start_project(services, request(c.name, "echo fresh-$((2*21))", free_port())));
+      EXPECT_TRUE(handle.wait_for_output(c.name, "fresh-42")) << handle.output(c.name);
+    }
+  }
+}
+
 // When the state goes (the host's exit), every process of every session ends, shells included.
 TEST_F(SessionsTest, EndingTheStateEndsEveryProcessOfEverySession) {
   std::vector<int> sids;
@@ -405,6 +514,19 @@ TEST_F(SessionsTest, TwoSessionsNeverShareAPort) {
   auto again = start_project(services, request("web::a", "npm run dev", port));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->port, port);
+  // A restart that keeps the port its run had gets it while it is free, composed for it, and
+  // the usual booking from the preferred port when it is not.
+  StartRequest keep = request("web::b", "npm run dev", port);
+  keep.keep_port = port + 1;
+  auto kept = start_project(services, keep);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->port, port + 1);
+  keep.session_id = "web::c";
+  auto taken = start_project(services, keep);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->port, port + 2);
+  EXPECT_EQ(taken->preferred, port);
+  EXPECT_EQ(taken->command, "PORT=" + std::to_string(port + 2) + " npm run dev");
 }
 
 TEST_F(SessionsTest, FailedStartLeavesNoRecordAndNoRun) {
@@ -477,6 +599,39 @@ TEST(PtyStateTest, AnOldReaderNeverRemovesANewerEntry) {
   EXPECT_TRUE(pty.contains("web"));
   EXPECT_TRUE(pty.remove_if_current("web", second));
   EXPECT_FALSE(pty.contains("web"));
+}
+
+// When a new shell counts as ready for its first command, from what it printed and what the
+// platform sees; once ready, it stays so.
+TEST(ShellReadinessTest, ReadyWhenItsLineEditorWaitsOrItsPromptWentQuiet) {
+  using detail::ShellReadiness;
+  const auto t0 = ShellReadiness::Clock::time_point{};
+  struct Case {
+    const char* what;
+    bool line_editor;
+    std::optional<std::chrono::milliseconds> output_at;
+    std::chrono::milliseconds now;
+    std::optional<bool> awaits_input;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"the line editor waits", true, std::nullopt, 50ms, true, true},
+      {"still in its start-up files", true, 10ms, 5000ms, false, false},
+      {"output went quiet, but a line editor will say", true, 10ms, 1000ms, false, false},
+      {"a line editor the platform cannot see", true, 10ms, 400ms, std::nullopt, true},
+      {"a prompt without a line editor, then quiet", false, 10ms, 310ms, false, true},
+      {"output not yet quiet", false, 10ms, 200ms, false, false},
+      {"nothing printed yet", false, std::nullopt, 5000ms, false, false},
+      {"nothing tells, for too long", true, 10ms, ShellReadiness::kLimit, false, true},
+  };
+  for (const Case& c : cases) {
+    ShellReadiness readiness(t0, c.line_editor);
+    if (c.output_at) readiness.output(t0 + *c.output_at);
+    EXPECT_EQ(readiness.ready(t0 + c.now, c.awaits_input), c.ready) << c.what;
+  }
+  ShellReadiness latched(t0, true);
+  ASSERT_TRUE(latched.ready(t0, true));
+  EXPECT_TRUE(latched.ready(t0 + 1ms, false));
 }
 
 }  // namespace

@@ -38,7 +38,11 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
       self->finish();
       return;
     }
-    self->shared_->options.hub->add(self);
+    std::weak_ptr<WsSession> weak = self;
+    self->outbox_ = self->shared_->options.pages->open({
+        .wake = [weak] { if (auto session = weak.lock()) session->wake(); },
+        .drop = [weak] { if (auto session = weak.lock()) session->drop(); },
+    });
     self->read();
   });
 }
@@ -64,119 +68,49 @@ void WsSession::read() {
 // Nothing more is queued; a write in flight completes before the close frame goes out.
 void WsSession::refuse_binary() {
   closed_ = true;
+  outbox_->close();
   ws_.async_close({websocket::close_code::unknown_data, "only text messages are accepted"},
                   [self = shared_from_this()](beast::error_code) { self->finish(); });
 }
 
 void WsSession::on_message(std::string text) {
-  shared_->options.calls->receive(text, [weak = weak_from_this()](std::string answer) {
-    if (auto self = weak.lock()) self->send(std::make_shared<const std::string>(std::move(answer)));
+  shared_->options.calls->receive(text, [outbox = std::weak_ptr(outbox_)](std::string answer) {
+    if (auto page = outbox.lock()) page->send(bridge::Message::json(std::move(answer)));
   });
 }
 
-void WsSession::send(std::shared_ptr<const std::string> text) noexcept {
-  if (closed_ || !text) return;
-  const std::size_t size = text->size();
-  const std::size_t before = queued_bytes_.fetch_add(size);
-  // One message is always let through on an empty queue, however large, so that a big
-  // answer can still be delivered to a page that keeps up.
-  if (before > 0 && before + size > shared_->options.max_queued_bytes) {
-    queued_bytes_ -= size;
-    if (!closed_.exchange(true)) {
-      shared_->options.hub->guarded_post([&] {
-        boost::asio::post(executor_, [self = shared_from_this()] {
-          beast::error_code ignored;
-          beast::get_lowest_layer(self->ws_).socket().close(ignored);
-          self->finish();
-        });
-      });
-    }
-    return;
-  }
-  // Only the message that finds the socket idle posts; the others are picked up by the
-  // write in flight when it completes. In a burst the sender posts at its release instead,
-  // unless a batch is full first.
-  const bool holding = Hub::holding();
-  bool post = false;
-  bool keep = false;
-  try {
-    std::lock_guard lock(queue_mutex_);
-    queue_.push_back(std::move(text));
-    if (idle_) {
-      idle_ = false;
-      held_ = keep = holding;
-      post = !holding;
-    } else if (held_ && (!holding || queued_bytes_ >= bridge::kMaxBatchBytes)) {
-      held_ = false;
-      post = true;
-    }
-  } catch (...) {
-    queued_bytes_ -= size;  // out of memory: this message is lost, as any failed delivery
-    return;
-  }
-  if (keep) Hub::keep_for_release(shared_from_this());
-  if (post) start_writing();
-}
-
-void WsSession::release_held() noexcept {
-  bool post = false;
-  {
-    std::lock_guard lock(queue_mutex_);
-    post = std::exchange(held_, false);
-  }
-  if (post) start_writing();
-}
-
-void WsSession::start_writing() noexcept {
-  bool posted = shared_->options.hub->guarded_post([&] {
+// Once the server has stopped nothing is written any more; the pages close with the core.
+void WsSession::wake() noexcept {
+  shared_->options.gate->guarded_post([&] {
     boost::asio::post(executor_, [self = shared_from_this()] { self->write_next(); });
   });
-  if (!posted) drop_queue();  // the server has stopped: nothing will be written any more
 }
 
-void WsSession::wait_for_room() noexcept {
-  const std::size_t high_water = shared_->options.event_high_water_bytes;
-  if (stalled_ || queued_bytes_ <= high_water) return;
-  std::unique_lock lock(room_mutex_);
-  bool room = room_.wait_for(lock, shared_->options.event_wait,
-                             [&] { return closed_ || queued_bytes_ <= high_water; });
-  if (!room) stalled_ = true;
-}
-
-void WsSession::signal_room() noexcept {
-  if (queued_bytes_ <= shared_->options.event_high_water_bytes) stalled_ = false;
-  std::lock_guard lock(room_mutex_);
-  room_.notify_all();
-}
-
-// Runs on the I/O thread only when no write is in flight: after a send found the socket idle,
-// or when the previous write completed.
-void WsSession::write_next() {
-  if (closed_) {
-    drop_queue();  // idle_ stays false: no further write is ever posted
-    return;
-  }
-  {
-    std::lock_guard lock(queue_mutex_);
-    bridge::take_batch(in_flight_, queue_);
-    if (in_flight_.empty()) {
-      idle_ = true;
-      return;
-    }
-  }
-  ws_.text(true);
-  ws_.async_write(boost::asio::buffer(bridge::batch_text(in_flight_, batch_)), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    std::size_t written = 0;
-    for (const auto& text : self->in_flight_) written += text->size();
-    self->in_flight_.clear();
-    self->queued_bytes_ -= written;
-    self->signal_room();
-    if (ec || self->closed_) {
+void WsSession::drop() noexcept {
+  shared_->options.gate->guarded_post([&] {
+    boost::asio::post(executor_, [self = shared_from_this()] {
+      self->closed_ = true;
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().close(ignored);
       self->finish();
-      return;
-    }
-    self->write_next();
+    });
   });
+}
+
+// Runs on the I/O thread only when no write is in flight: after the outbox woke it, or when
+// the previous write completed.
+void WsSession::write_next() {
+  if (closed_ || !outbox_->take(in_flight_)) return;
+  ws_.text(true);
+  ws_.async_write(boost::asio::buffer(bridge::batch_text(in_flight_, batch_)),
+                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    self->outbox_->written(self->in_flight_);
+                    if (ec || self->closed_) {
+                      self->finish();
+                      return;
+                    }
+                    self->write_next();
+                  });
 }
 
 void WsSession::shut() noexcept {
@@ -186,18 +120,10 @@ void WsSession::shut() noexcept {
   finish();
 }
 
-void WsSession::drop_queue() noexcept {
-  std::lock_guard lock(queue_mutex_);
-  for (const auto& text : queue_) queued_bytes_ -= text->size();
-  queue_.clear();
-}
-
-// The write in flight, if any, still holds its messages; its completion releases them.
+// A write in flight still holds its messages; its completion frees them.
 void WsSession::finish() noexcept {
   closed_ = true;
-  signal_room();
-  shared_->options.hub->remove(this);
-  drop_queue();
+  if (outbox_) outbox_->close();
 }
 
 }  // namespace orlesk::serve::detail
