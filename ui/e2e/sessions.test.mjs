@@ -56,7 +56,7 @@ async function portOf(checkout) {
 }
 
 async function bookedPorts() {
-  await page.getByRole('button', { name: 'Ports', exact: true }).click();
+  await page.getByRole('button', { name: /^Ports( \d+)?$/ }).click();
   const dialog = page.getByTestId('ports-dialog');
   await dialog.waitFor();
   const ports = (await dialog.getByTestId('port-row').allTextContents()).map((text) => Number(/^\s*(\d+)/.exec(text)[1]));
