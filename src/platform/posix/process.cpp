@@ -151,18 +151,18 @@ void Process::end_tree(bool force) {
     if (!exit_code_) ::kill(pid_, signal);
     return;
   }
-  // The child while it is the same process, its descendants, and what is left of its session
-  // (started since the child: an older process may hold a reused session id).
+  // The child, its descendants and what is left of its session (which it leads, so only its
+  // own processes carry its id), unless the id now belongs to another process.
   const auto table = list_processes();
+  const auto child = std::find_if(table.begin(), table.end(), [&](const ProcessEntry& e) { return e.id == pid_; });
+  if (child != table.end() && child->started != started_) return;
   std::vector<int> ids;
-  for (const auto& entry : table) {
-    if (entry.started < started_) continue;
-    if (entry.id == pid_ || entry.session == pid_) ids.push_back(entry.id);
+  if (child != table.end()) {
+    ids = descendants_in(table, {pid_});
+    ids.push_back(pid_);
   }
-  if (std::find(ids.begin(), ids.end(), pid_) != ids.end()) {
-    for (int id : descendants_in(table, {pid_})) {
-      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
+  for (const auto& entry : table) {
+    if (entry.session == pid_ && std::find(ids.begin(), ids.end(), entry.id) == ids.end()) ids.push_back(entry.id);
   }
   for (int id : ids) ::kill(id, signal);
 }

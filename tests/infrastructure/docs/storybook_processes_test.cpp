@@ -245,21 +245,25 @@ TEST_F(StorybookTest, StopAndTheTablesEndEndTheServerWithWhatItDaemonised) {
     std::filesystem::remove(dir / "pids");
     auto port = free_port();
     std::optional<StorybookProcesses> table(std::in_place);
-    ASSERT_EQ(table->open(request("web", port, "daemon")).value(), "http://127.0.0.1:" + std::to_string(port));
+    auto opened = table->open(request("web", port, "daemon"));
+    ASSERT_TRUE(opened) << opened.error().message;
     ASSERT_EQ(pids().size(), 2u);
-    StorybookRequest other{"other", dir.path(), "python3 server.py " + std::to_string(free_port()) + " mute", free_port()};
+    // Never ready: it prints nothing and never listens.
+    auto other = request("other", free_port(), "mute");
+    other.command += " >/dev/null 2>&1";
     auto waiting = std::async(std::launch::async, [&] { return table->open(other); });
     ASSERT_TRUE(wait_until([&] { return pids().size() == 3; }));
 
     if (by_stop) {
       table->stop("web");
       table->stop("other");
-      EXPECT_EQ(waiting.get().error().message, "Storybook was stopped");
     } else {
       table->end_all();
-      EXPECT_EQ(waiting.get().error().message, "Storybook was stopped");
-      table.reset();
     }
+    auto answer = waiting.get();
+    ASSERT_FALSE(answer) << *answer;
+    EXPECT_EQ(answer.error().message, "Storybook was stopped");
+    table.reset();
     for (int pid : pids()) EXPECT_TRUE(wait_until([&] { return gone(pid); }, std::chrono::seconds(5))) << pid;
     EXPECT_FALSE(ports::probe_port(port));
   }
