@@ -13,6 +13,7 @@
 #include "hosts/webview/webview_host.hpp"
 #endif
 #include "platform/standard_streams.hpp"
+#include "platform/tree_watcher.hpp"
 
 namespace {
 
@@ -120,6 +121,14 @@ int run_default(int argc, char** argv) {
 int main(int argc, char** argv) {
   orlesk::platform::use_plain_line_ends();
   std::string_view verb = argc > 1 ? argv[1] : "";
+  if (verb != "--version" && verb != "--help" && verb != "-h") {
+    // Before any thread: what the sessions and Storybook servers start ends with this process
+    // even when it is killed.
+    if (auto watching = orlesk::platform::start_tree_watcher(); !watching) {
+      std::cerr << "orlesk: cannot start the process watcher (" << watching.error().message
+                << "); a killed Orlesk may leave its servers running\n";
+    }
+  }
   if (verb == "call") return run_call(argc, argv);
   if (verb == "serve") return run_serve(argc, argv, 2);
   if (verb == "--version") {

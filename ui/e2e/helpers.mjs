@@ -70,7 +70,7 @@ export async function startServer({ dataDir = tempDir('data'), home = tempDir('h
     token: new URLSearchParams(url.hash.slice(1)).get('token'),
     dataDir,
     async stop() {
-      if (proc.exitCode !== null) return;
+      if (proc.exitCode !== null || proc.signalCode !== null) return; // ended (also by a signal)
       const exited = new Promise((r) => proc.once('exit', r));
       proc.kill('SIGTERM');
       const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);

@@ -71,10 +71,12 @@ void HostCore::end_sessions() noexcept {
       }
       calls_.stop_taking_calls();
       state_.pty_state.end_all_processes();
+      state_.storybook.end_all();
     });
   } catch (...) {
     // No thread for the forced exit, or for call_once: the orderly end still follows.
     state_.pty_state.end_all_processes();
+    state_.storybook.end_all();
   }
 }
 

@@ -7,8 +7,9 @@
 // Ending, in this order (exit points: a stop signal, the end of the host's loop, the end of
 // `orlesk call`):
 //  1. end_sessions(): the forced exit is armed, calls are refused from now on, and every
-//     process of every terminal session is asked to end (those left after a second are ended
-//     at once). On a stop signal the host's loop is then asked to end (on_stop).
+//     process of every terminal session, then every Storybook server with what it started, is
+//     asked to end (those left after a second are ended at once). What is left when the
+//     process ends, however it ends, is the tree watcher's (platform/tree_watcher.hpp). On a stop signal the host's loop is then asked to end (on_stop).
 //  2. finish(): the pages close, the session readers are shut out, and the dispatcher and the
 //     shell services are drained; a command task that never ends is cut off by the forced
 //     exit, which ends the process kForcedExitAfter after step 1 began. Sessions that a

@@ -10,6 +10,8 @@
 
 #include "client.hpp"
 #include "platform/process.hpp"
+#include "platform/process_tree.hpp"
+#include "infrastructure/ports/probe_port.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::serve {
@@ -383,6 +385,90 @@ TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
     // Killed at the end, they may still be on their way out for a moment.
     for (int i = 0; i < 50 && !members_of_session(shell).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(members_of_session(shell), std::vector<int>{}) << strsignal(signal);
+  }
+}
+
+// A port nothing listens on at the moment.
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+  return probe.local_endpoint().port();
+}
+
+// Servers as dev scripts start them: in the background of their script, in a session of their
+// own, ignoring every polite signal, under nohup, detached by a subshell, and a Storybook
+// server. Each writes its process id into "<form>.pid" once it listens on its port.
+constexpr std::pair<const char*, const char*> kServerForms[] = {
+    {"background", "sh -c '$S & sleep 1000'"},
+    {"setsid", "sh -c 'setsid -f $S; sleep 1000'"},
+    {"stubborn", "sh -c 'trap \"\" HUP TERM INT; $S'"},
+    {"nohup", "sh -c 'nohup $S >/dev/null 2>&1 & sleep 1000'"},
+    {"subshell", "sh -c '($S &); sleep 1000'"},
+    {"storybook", "$S"},
+};
+constexpr const char* kServer = R"PY(
+import os, socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(os.getpid()))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+while True: s.accept()[0].close()
+)PY";
+
+// However the server ends (a stop signal, also while a command task still runs, or SIGKILL),
+// within 5 s no server that a run or Storybook started is left and every port is free.
+TEST(ServeBinary, NothingARunOrStorybookStartedOutlivesTheServer) {
+  struct Row {
+    const char* name;
+    int signal;
+    bool task_running;
+  } rows[] = {{"SIGTERM", SIGTERM, false}, {"SIGTERM during a task", SIGTERM, true}, {"SIGKILL", SIGKILL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir data;
+    write_file(data / "server.py", kServer);
+    ServeProcess server(data.path(), {.env = {{"HOME", data.str()}, {"SHELL", "/bin/bash"}}});
+    WsClient page(server.port, token_of(server.url), origin(server.port));
+    std::vector<std::uint16_t> ports;
+    int id = 0;
+    for (const auto& [name, form] : kServerForms) {
+      const std::uint16_t port = free_port();
+      std::string command = form;
+      command.replace(command.find("$S"), 2, "python3 server.py " + std::to_string(port) + " " + name + ".pid");
+      Json args = {{"projectId", name}, {"path", data.str()}, {"command", command}, {"port", port}};
+      if (std::string_view(name) == "storybook") {
+        EXPECT_NE(page.call(++id, "open_storybook", args.dump()).find("\"ok\""), std::string::npos);
+      } else {
+        args.update({{"projectName", name}, {"projectType", "Node"}, {"preferred", port}});
+        EXPECT_NE(page.call(++id, "start_project", args.dump()).find("\"ok\""), std::string::npos) << name;
+      }
+      ports.push_back(port);
+    }
+    if (row.task_running) {
+      // Waits a minute for a port that nothing will ever serve.
+      Json never = {{"projectId", "never"}, {"path", data.str()}, {"command", "sleep 1000"},
+                    {"port", free_port()}};
+      page.send(R"({"id":99,"cmd":"open_storybook","args":)" + never.dump() + "}");
+    }
+    std::vector<int> pids;
+    for (const auto& [name, form] : kServerForms) {
+      const fs::path file = data / (std::string(name) + ".pid");
+      for (int i = 0; i < 1500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(fs::exists(file)) << name;
+      pids.push_back(std::atoi(read_file(file).c_str()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the watcher has looked once
+
+    const auto ended_at = std::chrono::steady_clock::now();
+    server.terminate(row.signal);
+    const auto deadline = ended_at + std::chrono::seconds(5);
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+      while (platform::process_started(pids[i]) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_FALSE(platform::process_started(pids[i])) << kServerForms[i].first;
+      EXPECT_FALSE(ports::probe_port(ports[i])) << kServerForms[i].first;
+    }
   }
 }
 
