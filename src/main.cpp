@@ -55,6 +55,10 @@ int run_call(int argc, char** argv) {
                                  .open_window = [](const orlesk::host::WindowRequest&) -> orlesk::Status {
                                    return orlesk::make_error("No window can be opened without a window host");
                                  }});
+  if (const auto& ready = core.data_dir_ready(); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   auto answer = core.dispatcher().call(std::move(name), std::move(args));
   if (!answer.ok) {
     std::cerr << answer.error << "\n";

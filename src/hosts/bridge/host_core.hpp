@@ -77,6 +77,11 @@ class HostCore {
   // Steps 1 and 2. From the thread that runs the host's loop, after it ended. Idempotent.
   void finish() noexcept;
 
+  // Whether the data folder could be made ready (created, or found ours and private). Where
+  // it could not, the error names it and the host does not start: nothing is kept there and no
+  // shell is given start-up files from it.
+  const Status& data_dir_ready() const noexcept { return data_dir_ready_; }
+
   app::AppState& state() noexcept { return state_; }
   commands::Dispatcher& dispatcher() noexcept { return dispatcher_; }
   CallBoundary& calls() noexcept { return calls_; }
@@ -100,6 +105,7 @@ class HostCore {
   void stop_requested(std::string_view what) noexcept;
 
   HostOptions options_;
+  Status data_dir_ready_;
   // Declaration order is construction order: the pages outlive the handle's users, the state
   // outlives the dispatcher and every session reader's use of it.
   Pages pages_;
