@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/process.hpp"
@@ -68,33 +70,37 @@ TEST(ProcessTreeTest, StartTimesTellAProcessFromOneThatEndedAndWasReaped) {
 TEST(ProcessTreeTest, AChildThatOwnsItsTreeIsEndedWithEverythingItDaemonised) {
   TempDir dir;
   const std::string script =
-      "sleep 1000 & echo $! >>pids; "
-      "setsid -f sh -c 'echo $$ >>pids; exec sleep 1000'; "
-      "(sh -c 'echo $$ >>pids; exec sleep 1000' &); "
-      "sh -c 'trap \"\" TERM; echo $$ >>pids; while :; do sleep 1; done' & "
+      "sleep 1000 & echo plain $! >>pids; "
+      "setsid -f sh -c 'echo setsid $$ >>pids; exec sleep 1000'; "
+      "(sh -c 'echo orphan $$ >>pids; exec sleep 1000' &); "
+      "sh -c 'trap \"\" TERM; echo deaf $$ >>pids; while :; do sleep 1; done' & "
       "exec sleep 1000";
   for (bool force : {false, true}) {
     std::filesystem::remove(dir / "pids");
     Process tree = Process::start({.program = "sh", .args = {"-c", script}, .cwd = dir.path(),
                                    .stdout_mode = Stdio::Null, .stderr_mode = Stdio::Null, .own_tree = true})
                        .value();
-    std::vector<int> pids;
+    // The four append in whatever order they run, each under its own name.
+    std::map<std::string, int> pids;
     ASSERT_TRUE(wait_until([&] {
       std::istringstream in(orlesk::testing::read_file(dir / "pids"));
       pids.clear();
-      for (int pid; in >> pid;) pids.push_back(pid);
+      std::string name;
+      for (int pid; in >> name >> pid;) pids[name] = pid;
       return pids.size() == 4;
     }));
-    for (int pid : pids) EXPECT_TRUE(process_started(pid)) << pid;
+    for (const auto& [name, pid] : pids) EXPECT_TRUE(process_started(pid)) << name;
 
     tree.end_tree(force);
     if (!force) {
       // SIGTERM: all but the one ignoring it end.
-      EXPECT_TRUE(wait_until([&] { return process_started(pids[0]) == std::nullopt; }));
-      EXPECT_TRUE(process_started(pids[3]));
+      EXPECT_TRUE(wait_until([&] { return process_started(pids["plain"]) == std::nullopt; }));
+      EXPECT_TRUE(process_started(pids["deaf"]));
       tree.end_tree(true);
     }
-    for (int pid : pids) EXPECT_TRUE(wait_until([&] { return !process_started(pid); }, 5s)) << pid;
+    for (const auto& [name, pid] : pids) {
+      EXPECT_TRUE(wait_until([&] { return !process_started(pid); }, 5s)) << name;
+    }
     EXPECT_TRUE(tree.wait());
   }
 }
