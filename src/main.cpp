@@ -14,6 +14,7 @@
 #endif
 #include "platform/app_window.hpp"
 #include "platform/standard_streams.hpp"
+#include "platform/tree_watcher.hpp"
 
 namespace {
 
@@ -55,6 +56,10 @@ int run_call(int argc, char** argv) {
                                  .open_window = [](const orlesk::host::WindowRequest&) -> orlesk::Status {
                                    return orlesk::make_error("No window can be opened without a window host");
                                  }});
+  if (const auto& ready = core.data_dir_ready(); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   auto answer = core.dispatcher().call(std::move(name), std::move(args));
   if (!answer.ok) {
     std::cerr << answer.error << "\n";
@@ -119,6 +124,14 @@ int run_default(int argc, char** argv) {
 int main(int argc, char** argv) {
   orlesk::platform::use_plain_line_ends();
   std::string_view verb = argc > 1 ? argv[1] : "";
+  if (verb != "--version" && verb != "--help" && verb != "-h") {
+    // Before any thread: what the sessions and Storybook servers start ends with this process
+    // even when it is killed.
+    if (auto watching = orlesk::platform::start_tree_watcher(); !watching) {
+      std::cerr << "orlesk: cannot start the process watcher (" << watching.error().message
+                << "); a killed Orlesk may leave its servers running\n";
+    }
+  }
   if (verb == "call") return run_call(argc, argv);
   if (verb == "serve") return run_serve(argc, argv, 2);
   if (verb == "--version") {

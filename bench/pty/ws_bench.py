@@ -27,13 +27,13 @@ import time
 class WebSocket:
     """A minimal RFC 6455 client: unfragmented text frames out (masked), any frames in."""
 
-    def __init__(self, port, cookie):
+    def __init__(self, port, token):
         self.sock = socket.create_connection(("127.0.0.1", port))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         key = base64.b64encode(os.urandom(16)).decode()
         request = (
             f"GET /ipc HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: http://127.0.0.1:{port}\r\n"
-            f"Cookie: {cookie}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            f"Sec-WebSocket-Protocol: orlesk, orlesk.token.{token}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n"
         )
         self.sock.sendall(request.encode())
@@ -135,19 +135,8 @@ def start_server(binary, workdir):
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=dict(os.environ, SHELL="/bin/sh"))
     url = server.stdout.readline().strip()
     port = int(url.split("//", 1)[1].split("/", 1)[0].split(":")[1])
-    token = url.split("token=", 1)[1]
-    with socket.create_connection(("127.0.0.1", port)) as s:
-        s.sendall(f"GET /?token={token} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n\r\n".encode())
-        response = b""
-        while chunk := s.recv(65536):
-            response += chunk
-    cookie = None
-    for line in response.split(b"\r\n"):
-        if line.lower().startswith(b"set-cookie:"):
-            cookie = line.split(b":", 1)[1].strip().split(b";", 1)[0].decode()
-    if cookie is None:
-        raise RuntimeError("no session cookie in exchange for the token")
-    return server, port, cookie
+    token = url.split("#token=", 1)[1]
+    return server, port, token
 
 
 def rss_kib(pid):
@@ -269,9 +258,9 @@ def latency(ws, keystrokes):
 def main():
     binary, path, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
     keystrokes = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
-    server, port, cookie = start_server(binary, workdir)
+    server, port, token = start_server(binary, workdir)
     try:
-        ws = WebSocket(port, cookie)
+        ws = WebSocket(port, token)
         wait_answer(ws, ws.call("open_shell", {"projectId": "bench", "path": workdir}))
         ws.call("write_to_pty", {"projectId": "bench", "data": "echo READY-$((2+3))\r"})
         drain_until(ws, "READY-5")

@@ -19,7 +19,7 @@ struct AppState {
   pty_manager::PtyState pty_state;
   ports::PortBook ports;
   running::RunningSessions running;
-  // The Storybook servers started by open_storybook; dropping the table leaves them running.
+  // The Storybook servers started by open_storybook; dropping the table ends them.
   docs::StorybookProcesses storybook;
 };
 

@@ -1,3 +1,4 @@
+// Where the data folder is, and making it ready for use.
 #include "app/data_dir.hpp"
 
 #include "domain/common/identity.hpp"
@@ -12,6 +13,11 @@ std::filesystem::path default_data_dir() {
   return base / std::string(kIdentifier);
 }
 
-Status prepare_data_dir(const std::filesystem::path& dir) { return platform::create_private_folder(dir); }
+Status prepare_data_dir(const std::filesystem::path& dir) {
+  if (auto ready = platform::create_private_folder(dir); !ready) {
+    return make_error("Cannot use the data folder: " + ready.error().message, ready.error().os_code);
+  }
+  return {};
+}
 
 }  // namespace orlesk::app

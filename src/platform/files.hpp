@@ -9,25 +9,30 @@
 
 namespace orlesk::platform {
 
-// Who may read a file that write_file_atomic creates (an existing file keeps its own mode).
+// The mode of the file that write_file_atomic writes, on POSIX (on Windows the folder's access
+// rules apply either way).
 enum class NewFileAccess {
-  kDefault,    // 0666 less the umask on POSIX
-  kOwnerOnly,  // 0600 on POSIX; on Windows the folder's access rules apply either way
+  kDefault,          // an existing file keeps its mode; a new one gets 0666 less the umask
+  kOwnerOnly,        // an existing file keeps its mode; a new one gets 0600
+  kAlwaysOwnerOnly,  // 0600, also where the file existed with another mode
 };
 
 // Replaces the file at `path` with exactly `bytes`, atomically: the text goes to a temporary
-// file in the same folder (".NAME.orlesk-XXXXXX"), is flushed to disk, takes the old file's
-// permission bits, and is renamed over the old file. On any failure the old file is left byte
-// for byte as it was and the error names `path` and carries the system's text. A missing file
-// is created with the mode `access` asks for.
+// file in the same folder (".NAME.orlesk-XXXXXX"), readable by the owner only, is flushed to
+// disk and renamed over the old file, and only then takes the mode `access` asks for (so a
+// temporary file left by a process killed mid-write never shows its text to anyone else). On
+// any failure before the rename the old file is left byte for byte as it was; the error names
+// `path` and carries the system's text.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                          NewFileAccess access = NewFileAccess::kDefault);
 
 // How many bytes the temporary name of write_file_atomic adds to the file's name, at most.
 inline constexpr std::size_t kWriteTempNameExtra = 19;
 
-// Creates the folder `path` (and missing parents) readable by its owner only (0700 on POSIX;
-// parents get the usual mode). A folder that exists already is left as it is.
+// Creates the folder `path` (and missing parents) for its owner only: 0700 on POSIX whatever
+// the umask. An existing folder must be ours: one that belongs to another user is refused,
+// one of ours that others may write to is tightened to 0700; the refusal names the folder
+// (and its mode where others may write to it). Existing parents are left as they are.
 Status create_private_folder(const std::filesystem::path& path);
 
 // Deletes the temporary files of write_file_atomic directly inside `folder` that were last

@@ -12,6 +12,9 @@ namespace orlesk::platform {
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       process_(std::move(other.process_)),
+      job_(std::move(other.job_)),
+      own_tree_(other.own_tree_),
+      started_(other.started_),
       exit_code_(std::exchange(other.exit_code_, std::nullopt)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
@@ -21,6 +24,9 @@ Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
     pid_ = std::exchange(other.pid_, -1);
     process_ = std::move(other.process_);
+    job_ = std::move(other.job_);
+    own_tree_ = other.own_tree_;
+    started_ = other.started_;
     exit_code_ = std::exchange(other.exit_code_, std::nullopt);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);

@@ -2,6 +2,7 @@
 // run_captured() for the common "run it, collect both outputs" case.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ struct ProcessOptions {
   std::optional<std::string> raw_command_line;
   // Windows only: start console programs without a console window (CREATE_NO_WINDOW).
   bool no_window = false;
+  // The child and everything it starts are ended together by end_tree(). POSIX: the child is
+  // made the reaper of its orphans (Linux), so what it daemonises stays its descendant, and
+  // leads a session of its own, which what it starts keeps when the child ends first.
+  // Windows: the child starts in a job object that ends its processes when closed, also when
+  // this process dies.
+  bool own_tree = false;
 };
 
 // A started child process. Move-only. The destructor closes the pipe ends still held but
@@ -67,6 +74,10 @@ class Process {
   Result<int> wait();
   // Ends the child at once (SIGKILL / TerminateProcess). The child still has to be waited for.
   Status kill();
+  // For a child started with own_tree: asks the child and every descendant to end (SIGTERM),
+  // or with `force` ends them at once (SIGKILL). Windows ends the job's processes at once
+  // either way. Without own_tree only the child itself is signalled.
+  void end_tree(bool force);
 
   // The caller's ends of the pipes asked for with Stdio::Pipe (empty otherwise, or when
   // already taken). Closing the stdin end gives the child end of input.
@@ -77,6 +88,9 @@ class Process {
  private:
   int pid_ = -1;
   OsHandle process_;  // Windows: the process HANDLE; empty on POSIX
+  OsHandle job_;      // Windows: the job of a child started with own_tree
+  bool own_tree_ = false;
+  std::uint64_t started_ = 0;  // POSIX: the child's start time (platform/process_tree.hpp)
   std::optional<int> exit_code_;
   FileHandle stdin_;
   FileHandle stdout_;

@@ -57,8 +57,10 @@ struct CommandState {
   std::optional<int> exit_code;    // when none runs: the code of the one that ended, if known
 };
 
-// The processes of one terminal session. POSIX: those of the session the shell leads (found
-// through /proc on Linux; none are found elsewhere). Windows: those of the job object the shell
+// The processes of one terminal session. POSIX: those of the session the shell leads and every
+// descendant of the shell, which is made the reaper of its orphans so that what a command
+// daemonises (setsid, a double fork) stays its descendant (found through /proc on Linux; none
+// are found elsewhere). Windows: those of the job object the shell
 // was started in, which ends them all when its last handle is closed (also when this process
 // dies). Copies share the session.
 class SessionProcesses {

@@ -97,7 +97,9 @@ CallResult orlesk_call(const std::string& command, const Json& args) {
   TempDir io;
   auto out = io / "out";
   auto err = io / "err";
-  std::string line = shell_quote(binary) + " call " + shell_quote(command) + " " + shell_quote(args.dump()) +
+  // Its data folder is a temporary one, never the real home's.
+  std::string line = "XDG_DATA_HOME=" + shell_quote((io / "data").string()) + " " + shell_quote(binary) + " call " +
+                     shell_quote(command) + " " + shell_quote(args.dump()) +
                      " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string()) + " </dev/null";
   int status = std::system(line.c_str());
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -46,7 +46,8 @@ void git_init(const std::filesystem::path& dir);
 // Stages everything in `dir` and commits with `message`.
 void git_commit_all(const std::filesystem::path& dir, const std::string& message);
 
-// Runs the built `orlesk call <command> <args>`; the binary is taken from ORLESK_BINARY.
+// Runs the built `orlesk call <command> <args>` with a temporary data folder; the binary is
+// taken from ORLESK_BINARY.
 struct CallResult {
   int status = -1;
   std::string out;

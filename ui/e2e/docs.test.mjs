@@ -23,7 +23,7 @@ ${'\nfiller paragraph\n'.repeat(120)}
 `;
 
 // A stand-in for Storybook: serves on the port after -p, prints its address as Storybook does,
-// and leaves its pid so the test can end it (the core leaves Storybook running on purpose).
+// and leaves its pid so the test can end it should Orlesk not have.
 const STORYBOOK_JS = `const http = require('http');
 const port = Number(process.argv[process.argv.indexOf('-p') + 1]);
 require('fs').writeFileSync(__dirname + '/storybook.pid', String(process.pid));

@@ -67,10 +67,10 @@ export async function startServer({ dataDir = tempDir('data'), home = tempDir('h
     pid: proc.pid,
     origin: url.origin,
     port: Number(url.port),
-    token: url.searchParams.get('token'),
+    token: new URLSearchParams(url.hash.slice(1)).get('token'),
     dataDir,
     async stop() {
-      if (proc.exitCode !== null) return;
+      if (proc.exitCode !== null || proc.signalCode !== null) return; // ended (also by a signal)
       const exited = new Promise((r) => proc.once('exit', r));
       proc.kill('SIGTERM');
       const timer = setTimeout(() => proc.kill('SIGKILL'), 3000);
@@ -137,7 +137,7 @@ export async function launchBrowser({ webgl = false } = {}) {
   };
 }
 
-/** Opens the start URL (token exchange and redirect) and waits for the page to be ready. */
+/** Opens the start URL (the page keeps the token of its fragment) and waits for the page to be ready. */
 export async function openApp(context, server) {
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];

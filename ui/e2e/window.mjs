@@ -48,13 +48,16 @@ function alive(pid) {
 
 /**
  * Starts WebKitWebDriver and a session on `binary --automation --data-dir dataDir`, with `env`
- * added to the environment of both. Answers { pid, page, stop, close }: Orlesk's process, its
- * page, and the two ways to end it.
+ * added to the environment of both, and under `umask` where one is given. Answers
+ * { pid, page, stop, close }: Orlesk's process, its page, and the two ways to end it.
  */
-export async function startWindow({ binary, dataDir, env, port }) {
+export async function startWindow({ binary, dataDir, env, port, umask }) {
   const base = `http://127.0.0.1:${port}`;
   const request = webDriver(base);
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: { ...process.env, ...env } });
+  const [program, args] = umask
+    ? ['/bin/sh', ['-c', `umask ${umask}; exec WebKitWebDriver "$@"`, 'sh', `--port=${port}`]]
+    : ['WebKitWebDriver', [`--port=${port}`]];
+  const driver = spawn(program, args, { stdio: 'ignore', env: { ...process.env, ...env } });
   const deadline = Date.now() + 15_000;
   while (!(await fetch(`${base}/status`).then((r) => r.ok, () => false))) {
     if (Date.now() > deadline) throw new Error('WebKitWebDriver did not start');

@@ -165,6 +165,8 @@ export class PreviewBridge implements Bridge {
         const address = `http://127.0.0.1:${port('port')}`;
         return new Promise((resolve) => setTimeout(() => resolve(address), READY_MS));
       }
+      case 'stop_storybook':
+        return null;
       case 'open_in_editor':
         this.#log(`Open in editor: ${text('command')} ${text('path')}`);
         return null;

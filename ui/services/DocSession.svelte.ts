@@ -33,6 +33,10 @@ export class DocSession {
   #document = $state<ShownDocument | null>(null);
   #html = $state<string | null>(null);
   #browser = $state<BrowserStatus | null>(null);
+  /** The session whose Storybook server the status shows starting: the panel offers its Stop. */
+  #starting = $state<string | null>(null);
+  /** The session whose Storybook the user stopped while it started: its failure is no error. */
+  #stopped: string | null = null;
   /** Bumped by every open and close: an answer to an older read is dropped. */
   #read = 0;
   #options: DocSessionOptions;
@@ -49,6 +53,9 @@ export class DocSession {
   }
   get browser(): BrowserStatus | null {
     return this.#browser;
+  }
+  get storybookStarting(): boolean {
+    return this.#starting !== null;
   }
   get viewing(): boolean {
     return this.#document !== null || this.#browser !== null;
@@ -79,6 +86,20 @@ export class DocSession {
   close(): void {
     this.closeDocument();
     this.#browser = null;
+    this.#starting = null;
+  }
+
+  /** Stops the Storybook server being started (and what it started) and closes its status. */
+  async stopStorybook(): Promise<void> {
+    const sessionId = this.#starting;
+    if (!sessionId) return;
+    this.#stopped = sessionId;
+    this.close();
+    try {
+      await this.#options.docs.stopStorybook(sessionId);
+    } catch (e) {
+      this.#options.errors.record(e);
+    }
   }
 
   closeDocument(): void {
@@ -96,7 +117,17 @@ export class DocSession {
     const title = `${project.name} Storybook`;
     await this.#openWindow(title, 'Starting Storybook…', 'Storybook did not start', async () => {
       const session = this.#options.sessionOf(project.id);
-      const url = await this.#options.docs.openStorybook(project, session);
+      this.#starting = session;
+      let url: string;
+      try {
+        url = await this.#options.docs.openStorybook(project, session);
+      } catch (e) {
+        if (this.#stopped !== session) throw e;
+        throw new DocsError('Storybook was stopped');
+      } finally {
+        if (this.#stopped === session) this.#stopped = null;
+        if (this.#starting === session) this.#starting = null;
+      }
       // Another Storybook or Swagger took the panel meanwhile: its window wins, this one is dropped.
       if (this.#browser?.title !== title) return;
       await this.#options.docs.openInWindow(session, title, url, 'storybook');
@@ -135,6 +166,7 @@ export class DocSession {
    */
   async #openWindow(title: string, starting: string, coreFailure: string, work: () => Promise<void>): Promise<void> {
     this.closeDocument();
+    this.#starting = null;
     this.#browser = { title, status: starting };
     try {
       await work();

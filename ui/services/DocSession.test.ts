@@ -87,6 +87,23 @@ describe('DocSession Storybook and Swagger', () => {
     expect(session.viewing).toBe(false);
   });
 
+  it('offers Stop while Storybook starts: it stops the server and closes the status', async () => {
+    const { core, session, recorded } = setup();
+    const done = session.storybook(web());
+    expect(session.storybookStarting).toBe(true);
+    const stopped = session.stopStorybook();
+    expect(session.viewing).toBe(false);
+    core.answer('stop_storybook', null);
+    await stopped;
+    expect(core.log[1]).toEqual({ cmd: 'stop_storybook', args: { projectId: 'ws/web' } });
+    // The open answers that its server was stopped: the closed status stays closed, no error.
+    core.fail('open_storybook', 'Storybook was stopped');
+    await done;
+    expect(session.viewing).toBe(false);
+    expect(session.storybookStarting).toBe(false);
+    expect(recorded).toEqual([]);
+  });
+
   it.each([
     ['not detected', web({ storybook: false }), null, 'Storybook was not detected'],
     ['without a command', web({ storybook_command: null }), null, 'Storybook was not detected'],

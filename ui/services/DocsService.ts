@@ -54,6 +54,11 @@ export class DocsService {
     });
   }
 
+  /** Ends the session's Storybook server with everything it started; nothing when none runs. */
+  async stopStorybook(sessionId: string): Promise<void> {
+    await this.#bridge.invoke('stop_storybook', { projectId: sessionId });
+  }
+
   async openInWindow(sessionId: string, title: string, url: string, kind: 'storybook' | 'swagger'): Promise<void> {
     await this.#bridge.invoke('open_doc_window', { projectId: sessionId, title, url, kind });
   }

@@ -2,7 +2,15 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { WebSocketServer, WebSocket } from 'ws';
 import { JSDOM } from 'jsdom';
-import { CONNECTION_LOST, SocketBridge, isHostMode, messageHandlerChannel, type SocketLike } from './bridge';
+import {
+  CONNECTION_LOST,
+  SocketBridge,
+  TOKEN_KEY,
+  isHostMode,
+  messageHandlerChannel,
+  takeStartToken,
+  type SocketLike,
+} from './bridge';
 
 let server: WebSocketServer | null = null;
 let bridges: SocketBridge[] = [];
@@ -183,5 +191,41 @@ describe('messageHandlerChannel', () => {
 
   it('is absent where the page has no handler', () => {
     expect(messageHandlerChannel({})).toBeNull();
+  });
+});
+
+describe('takeStartToken', () => {
+  function page(hash: string, stored: string | null = null) {
+    const items = new Map<string, string>(stored === null ? [] : [[TOKEN_KEY, stored]]);
+    const loc = { hash, pathname: '/', search: '' };
+    const replaced: string[] = [];
+    const storage = {
+      getItem: (k: string) => items.get(k) ?? null,
+      setItem: (k: string, v: string) => void items.set(k, v),
+    };
+    const pageHistory = {
+      state: null,
+      replaceState: (_s: unknown, _t: string, url?: string | URL | null) => void replaced.push(String(url)),
+    };
+    return { token: () => takeStartToken(loc, storage, pageHistory), replaced, items };
+  }
+
+  it('moves the fragment token into session storage and out of the address bar', () => {
+    const p = page('#token=0a1b2c', 'old');
+    expect(p.token()).toBe('0a1b2c');
+    expect(p.items.get(TOKEN_KEY)).toBe('0a1b2c');
+    expect(p.replaced).toEqual(['/']);
+  });
+
+  it.each([
+    ['no fragment, a token kept by this tab', '', 'abc', 'abc'],
+    ['no fragment and nothing kept', '', null, null],
+    ['another fragment', '#section', 'abc', 'abc'],
+    ['a token that is no hex', '#token=<script>', null, null],
+    ['a token with more after it', '#token=abc&x=1', null, null],
+  ])('%s', (_what, hash, stored, expected) => {
+    const p = page(hash, stored);
+    expect(p.token()).toBe(expected);
+    expect(p.replaced).toEqual([]);
   });
 });

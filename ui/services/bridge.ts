@@ -249,14 +249,62 @@ export function messageHandlerChannel(host: MessageHandlerHost = globalThis as M
   };
 }
 
+/** Where the page keeps the local server's start token: its tab's own session storage. */
+export const TOKEN_KEY = 'orlesk-token';
+export const NO_TOKEN = 'This page has no key to Orlesk: open the address that orlesk serve printed';
+
 /**
- * The bridge to the core that holds this page: the desktop window's message channel, else a socket
- * to /ipc of the page's own origin in host mode. Null where the page finds no core (preview mode).
+ * The local server's start token. The start URL carries it in its fragment (#token=…), which
+ * no request, log or Referer ever carries; the page moves it into session storage (private to
+ * this origin, port included, and to this tab) and takes it out of the address bar. Null
+ * where the page was opened without it.
+ */
+export function takeStartToken(
+  loc: Pick<Location, 'hash' | 'pathname' | 'search'> = location,
+  storage: Pick<Storage, 'getItem' | 'setItem'> = sessionStorage,
+  pageHistory: Pick<History, 'replaceState' | 'state'> = history,
+): string | null {
+  const match = /^#token=([0-9a-f]+)$/.exec(loc.hash);
+  if (match) {
+    storage.setItem(TOKEN_KEY, match[1]);
+    pageHistory.replaceState(pageHistory.state, '', loc.pathname + loc.search);
+  }
+  return storage.getItem(TOKEN_KEY);
+}
+
+/** The subprotocols the page offers at /ipc: ours, and the one that carries the token. */
+export function socketProtocols(token: string): string[] {
+  return ['orlesk', `orlesk.token.${token}`];
+}
+
+/** A page without the token cannot reach the core: every call says so, nothing is retried. */
+class TokenlessBridge implements Bridge {
+  invoke<T>(): Promise<T> {
+    return Promise.reject(NO_TOKEN);
+  }
+  listen(): Unlisten {
+    return () => {};
+  }
+}
+
+/** The local server's bridge: a socket to /ipc of the page's own origin, opened with the start token. */
+export function serveBridge(): Bridge {
+  const token = takeStartToken();
+  if (!token) return new TokenlessBridge();
+  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return new SocketBridge({
+    url: `${scheme}//${location.host}/ipc`,
+    createSocket: (url) => new WebSocket(url, socketProtocols(token)) as unknown as SocketLike,
+  });
+}
+
+/**
+ * The bridge to the core that holds this page: the desktop window's message channel, else the
+ * local server's socket in host mode. Null where the page finds no core (preview mode).
  */
 export function hostBridge(): Bridge | null {
   const channel = messageHandlerChannel();
   if (channel) return new SocketBridge({ url: 'orlesk:channel', createSocket: channel });
   if (!isHostMode()) return null;
-  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return new SocketBridge({ url: `${scheme}//${location.host}/ipc` });
+  return serveBridge();
 }

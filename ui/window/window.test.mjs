@@ -1,11 +1,14 @@
 // The desktop window itself (run under xvfb-run): `orlesk --automation` driven through
 // WebKitWebDriver, so the test sees the window's own web view, its orlesk:// page and its
-// message channel; no browser is involved. Document windows are found by their X11 titles.
+// message channel; no browser is involved. Document windows are found by their X11 titles and
+// clicked with real pointer events (xdotool). The window runs under umask 000, so that every
+// mode it sets is its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { writeFileSync, readFileSync, readdirSync, existsSync } from 'node:fs';
+import { connect } from 'node:net';
+import { writeFileSync, readFileSync, readdirSync, existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { BINARY, tempDir, projectsFixture, eventually, freePort } from '../e2e/helpers.mjs';
 import { startWindow } from '../e2e/window.mjs';
@@ -17,7 +20,9 @@ let other;
 const otherRequests = [];
 const home = tempDir('home');
 const bin = tempDir('bin');
+const dataDir = tempDir('data');
 const opened = join(bin, 'opened.txt');
+const localRequests = [];
 
 /** Runs `script` in the main page (WebDriver's execute, `arguments` as given). */
 const run = (script, ...args) => desktop.page.request('POST', '/execute/sync', { script, args });
@@ -33,6 +38,31 @@ function windowTitles() {
   const out = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }).stdout ?? '';
   return [...out.matchAll(/^\s+0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1]);
 }
+
+/** A real click (the X server's own pointer events) inside the window titled `title`. */
+function clickWindow(title) {
+  const found = spawnSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' });
+  const id = found.stdout.trim().split('\n').at(-1);
+  assert.ok(id, `no window titled ${title}`);
+  const clicked = spawnSync('xdotool', ['mousemove', '--window', id, '300', '300', 'click', '1'], { encoding: 'utf8' });
+  assert.equal(clicked.status, 0, clicked.stderr);
+}
+
+/** The addresses the opener stand-in was handed, one per run. */
+const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n').filter(Boolean) : []);
+
+/** True when something accepts a connection on 127.0.0.1:port. */
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.on('error', () => resolve(false));
+  });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Keeps every message the window delivers into the page in window.__seen; window.__call posts a call. */
 async function watchChannel(runIn) {
@@ -63,17 +93,27 @@ before(async () => {
     res.end('other');
   });
   const otherUrl = `http://localhost:${other.address().port}/elsewhere`;
+  const pages = {
+    '/leave': `<title>Leaving</title><script>location.href = '${otherUrl}'</script>`,
+    // A page that navigates away by itself, over and over.
+    '/loop': `<title>Loop</title><script>let i = 0; const t = setInterval(() => { location.href = '${otherUrl}-loop-' + i++; if (i > 100) clearInterval(t); }, 10);</script>`,
+    // A link over the whole page: one click, one navigation elsewhere.
+    '/link': `<title>Link</title><a href="${otherUrl}-clicked" style="display:block;width:100vw;height:100vh">go</a>`,
+    // One click, then a burst of links followed by script, in this window and in new ones.
+    '/burst': `<title>Burst</title><body style="margin:0;height:100vh" onclick="if (!event.isTrusted) return; for (let i = 0; i < 40; i++) { const a = document.createElement('a'); a.href = '${otherUrl}-burst-' + i; if (i % 2) a.target = '_blank'; document.body.append(a); a.click(); }">burst</body>`,
+  };
   local = await listen((req, res) => {
+    localRequests.push(req.url);
     res.setHeader('content-type', 'text/html');
-    if (req.url === '/leave') res.end(`<title>Leaving</title><script>location.href = '${otherUrl}'</script>`);
-    else res.end('<title>Docs page</title><p>docs</p>');
+    res.end(pages[req.url] ?? '<title>Docs page</title><p>docs</p>');
   });
 
   desktop = await startWindow({
     binary: BINARY,
-    dataDir: tempDir('data'),
-    env: { HOME: home, PATH: `${bin}:${process.env.PATH}` },
+    dataDir,
+    env: { HOME: home, SHELL: '/bin/bash', PATH: `${bin}:${process.env.PATH}` },
     port: await freePort(),
+    umask: '000',
   });
   await watchChannel(run);
 });
@@ -180,14 +220,90 @@ test('a document window opens by label, is reused, and keeps to its own address'
   await eventually(() => windowTitles().includes('Web docs again'), { what: 'the retitled window' });
   assert.ok(!windowTitles().includes('Web docs'), 'the second call reuses the first window');
 
-  // The page there tries to leave for another origin: the window stays, the opener gets it.
-  await eventually(() => existsSync(opened) && readFileSync(opened, 'utf8').includes('/elsewhere'), {
-    what: 'the opener',
-  });
+  // The page there tries to leave for another origin by itself: the window stays, and nothing
+  // goes to the opener, since the user asked for nothing.
+  await eventually(() => localRequests.includes('/leave'), { what: 'the leaving page' });
+  await pause(1500);
+  assert.deepEqual(openedLines(), []);
   assert.deepEqual(otherRequests, []);
 
   await open(9103, 'Remote', 'https://example.com/');
   assert.ok('err' in (await answer(9103)));
+});
+
+test('a document window hands the opener one navigation per click, and none by itself', async () => {
+  const url = (path) => `http://127.0.0.1:${local.address().port}${path}`;
+  const show = async (id, title, path) => {
+    await run('window.__call(arguments[0], "open_doc_window", { projectId: "gate", title: arguments[1], url: arguments[2], kind: "docs" })', id, title, url(path));
+    assert.deepEqual(await answer(id), { id, ok: null });
+    await eventually(() => windowTitles().includes(title) && localRequests.includes(path), { what: `the page ${path}` });
+    await pause(1000);  // drawn, and its script running
+  };
+  const handed = (pattern) => openedLines().filter((line) => pattern.test(line));
+
+  await show(9501, 'Gate loop', '/loop');
+  await pause(1500);
+  assert.deepEqual(handed(/-loop-/), [], 'a page navigating in a loop opens nothing');
+
+  await show(9502, 'Gate link', '/link');
+  clickWindow('Gate link');
+  await eventually(() => handed(/-clicked/).length === 1, { what: 'the clicked link at the opener' });
+
+  await show(9503, 'Gate burst', '/burst');
+  clickWindow('Gate burst');
+  await eventually(() => handed(/-burst-/).length > 0, { what: 'the burst at the opener' });
+  await pause(1500);
+  assert.equal(handed(/-burst-/).length, 1, handed(/-burst-/).join(', '));
+  assert.equal(handed(/-clicked/).length, 1);
+  assert.deepEqual(otherRequests, [], 'the window itself never loads another origin');
+});
+
+test('the data folder, the shell files and the web view data are private under umask 000', async () => {
+  await run('window.__call(9301, "open_shell", { projectId: "modes", path: arguments[0] })', fixture.folder);
+  assert.deepEqual(await answer(9301), { id: 9301, ok: null });
+  const mode = (rel) => (statSync(join(dataDir, rel)).mode & 0o777).toString(8);
+  assert.deepEqual(
+    Object.fromEntries(['.', 'shell-integration', 'shell-integration/bashrc', 'webview'].map((rel) => [rel, mode(rel)])),
+    { '.': '700', 'shell-integration': '700', 'shell-integration/bashrc': '600', webview: '700' },
+  );
+});
+
+test('the window takes no inspector switch from its environment, unless automated', async () => {
+  const [httpPort, wsPort] = [await freePort(), await freePort()];
+  const start = (args) =>
+    spawn(BINARY, args, {
+      stdio: 'ignore',
+      env: {
+        ...process.env,
+        HOME: home,
+        WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${httpPort}`,
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${wsPort}`,
+      },
+    });
+  const stop = async (child) => {
+    const ended = new Promise((r) => child.once('exit', r));
+    child.kill('SIGKILL');
+    await ended;
+  };
+
+  // The same switches do open the inspector where automation is asked for: they are real.
+  const automated = start(['--automation', '--data-dir', tempDir('data')]);
+  try {
+    await eventually(() => listening(httpPort), { timeout: 20_000, what: "the automated window's inspector" });
+  } finally {
+    await stop(automated);
+  }
+
+  const windows = windowTitles().filter((t) => t === 'Orlesk').length;
+  const plain = start(['--data-dir', tempDir('data')]);
+  try {
+    await eventually(() => windowTitles().filter((t) => t === 'Orlesk').length > windows, { timeout: 20_000, what: 'the window' });
+    await pause(2000);
+    assert.equal(await listening(httpPort), false, 'the HTTP inspector');
+    assert.equal(await listening(wsPort), false, 'the remote inspector');
+  } finally {
+    await stop(plain);
+  }
 });
 
 test('every message is answered: not text, not JSON, or too long, under the id null', async () => {

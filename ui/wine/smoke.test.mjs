@@ -192,17 +192,15 @@ function get(url, headers = {}) {
   });
 }
 
-/** The session cookie for the start URL, and a WebSocket to /ipc with it. */
+/** A WebSocket to /ipc with the start URL's token, as the page opens it. */
 async function connect(t, startUrl) {
   const url = new URL(startUrl);
-  const start = await get(startUrl);
-  const cookie = (start.res.headers['set-cookie'] ?? []).map((c) => c.split(';')[0]).join('; ');
-  assert.ok(cookie, `no session cookie (status ${start.res.statusCode})`);
-  const ws = new WebSocket(`ws://${url.host}/ipc`, { headers: { Cookie: cookie, Origin: url.origin } });
+  const token = new URLSearchParams(url.hash.slice(1)).get('token');
+  const ws = new WebSocket(`ws://${url.host}/ipc`, ['orlesk', `orlesk.token.${token}`], { headers: { Origin: url.origin } });
   t.after(() => ws.close());
   await new Promise((r, reject) => ws.once('open', r).once('error', reject));
   const answers = new Map();
-  const session = { origin: url.origin, cookie, output: '' };
+  const session = { origin: url.origin, output: '' };
   ws.on('message', (raw) => {
     const message = JSON.parse(raw.toString());
     if (message.event === 'pty-output') session.output += message.payload.data;
@@ -228,18 +226,18 @@ const hellos = (text) => (plain(text).match(/hello/g) ?? []).length;
 
 test('serve with its output redirected: the URL line, the page, its assets, a WebSocket call', async (t) => {
   const server = await startServe(t);
-  assert.match(server.line, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+$/, 'one URL line ended by a bare line feed');
+  assert.match(server.line, /^http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+$/, 'one URL line ended by a bare line feed');
   const session = await connect(t, server.line);
 
-  const page = await get(`${session.origin}/`, { Cookie: session.cookie });
+  const page = await get(`${session.origin}/`);
   assert.equal(page.res.statusCode, 200);
   assert.match(page.res.headers['content-security-policy'] ?? '', /default-src 'self'/);
   // An asset of the page, brotli-compressed and plain: the same bytes.
   const script = page.body.toString().match(/src="\.?\/?([^"]+\.js)"/)?.[1];
   assert.ok(script, 'the page names a script');
-  const compressed = await get(`${session.origin}/${script}`, { Cookie: session.cookie, 'Accept-Encoding': 'gzip, br' });
+  const compressed = await get(`${session.origin}/${script}`, { 'Accept-Encoding': 'gzip, br' });
   assert.equal(compressed.res.headers['content-encoding'], 'br');
-  const uncompressed = await get(`${session.origin}/${script}`, { Cookie: session.cookie });
+  const uncompressed = await get(`${session.origin}/${script}`);
   assert.equal(uncompressed.res.headers['content-encoding'], undefined);
   assert.ok(uncompressed.body.length > 0);
   assert.deepEqual(brotliDecompressSync(compressed.body), uncompressed.body);

@@ -1,4 +1,4 @@
-// read_project_doc, open_doc_window, open_storybook.
+// read_project_doc, open_doc_window, open_storybook, stop_storybook.
 #include "adapters/commands/families.hpp"
 #include "adapters/commands/results.hpp"
 #include "infrastructure/docs/doc_window.hpp"
@@ -27,6 +27,10 @@ void register_docs_commands(CommandTable& table) {
     request.command = args.string("command");
     request.port = args.uint16("port");
     return answer(context.state.storybook.open(request));
+  }};
+  table["stop_storybook"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+    context.state.storybook.stop(args.string("projectId"));
+    return Json(nullptr);
   }};
 }
 

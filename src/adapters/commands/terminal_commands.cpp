@@ -46,6 +46,8 @@ void register_terminal_commands(CommandTable& table) {
   }};
   table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
+    // Stop means everything of the project: its Storybook server too.
+    context.state.storybook.stop(session_id);
     return answer(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
                                             session_id));
   }};

@@ -21,25 +21,19 @@ ShellServicesOptions services_options(const HostOptions& options) {
   return services;
 }
 
-// The data folder is made before anything is written there; where it cannot be, the program
-// still runs (commands need no folder), and says once what will not work.
-HostOptions prepared(HostOptions options) {
-  if (auto ready = app::prepare_data_dir(options.data_dir); !ready) {
-    std::cerr << "orlesk: cannot create the data folder (" << ready.error().message
-              << "); stores and the terminals' command marks will not work\n";
-  }
-  return options;
-}
-
 }  // namespace
 
 HostCore::HostCore(HostOptions options)
-    : options_(prepared(std::move(options))),
+    : options_(std::move(options)),
+      // Before anything is written there.
+      data_dir_ready_(app::prepare_data_dir(options_.data_dir)),
       pages_(options_.pages),
       handle_(*this),
       dispatcher_(state_, handle_, options_.command_threads),
       services_(services_options(options_)),
       calls_(dispatcher_, services_) {
+  // A shell never reads its start-up file from a folder that was refused.
+  if (!data_dir_ready_) return;
   state_.pty_state.set_shell_integration_dir(options_.data_dir / "shell-integration");
   if (!options_.owns_process) return;
   auto watching = platform::StopSignals::watch([this](std::string_view what) { stop_requested(what); });
@@ -77,10 +71,12 @@ void HostCore::end_sessions() noexcept {
       }
       calls_.stop_taking_calls();
       state_.pty_state.end_all_processes();
+      state_.storybook.end_all();
     });
   } catch (...) {
     // No thread for the forced exit, or for call_once: the orderly end still follows.
     state_.pty_state.end_all_processes();
+    state_.storybook.end_all();
   }
 }
 

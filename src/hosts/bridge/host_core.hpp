@@ -7,8 +7,9 @@
 // Ending, in this order (exit points: a stop signal, the end of the host's loop, the end of
 // `orlesk call`):
 //  1. end_sessions(): the forced exit is armed, calls are refused from now on, and every
-//     process of every terminal session is asked to end (those left after a second are ended
-//     at once). On a stop signal the host's loop is then asked to end (on_stop).
+//     process of every terminal session, then every Storybook server with what it started, is
+//     asked to end (those left after a second are ended at once). What is left when the
+//     process ends, however it ends, is the tree watcher's (platform/tree_watcher.hpp). On a stop signal the host's loop is then asked to end (on_stop).
 //  2. finish(): the pages close, the session readers are shut out, and the dispatcher and the
 //     shell services are drained; a command task that never ends is cut off by the forced
 //     exit, which ends the process kForcedExitAfter after step 1 began. Sessions that a
@@ -76,6 +77,11 @@ class HostCore {
   // Steps 1 and 2. From the thread that runs the host's loop, after it ended. Idempotent.
   void finish() noexcept;
 
+  // Whether the data folder could be made ready (created, or found ours and private). Where
+  // it could not, the error names it and the host does not start: nothing is kept there and no
+  // shell is given start-up files from it.
+  const Status& data_dir_ready() const noexcept { return data_dir_ready_; }
+
   app::AppState& state() noexcept { return state_; }
   commands::Dispatcher& dispatcher() noexcept { return dispatcher_; }
   CallBoundary& calls() noexcept { return calls_; }
@@ -99,6 +105,7 @@ class HostCore {
   void stop_requested(std::string_view what) noexcept;
 
   HostOptions options_;
+  Status data_dir_ready_;
   // Declaration order is construction order: the pages outlive the handle's users, the state
   // outlives the dispatcher and every session reader's use of it.
   Pages pages_;

@@ -1,4 +1,4 @@
-// Secrets and the header checks of the local server.
+// The start token and the header checks of the local server.
 #include "hosts/serve/access_policy.hpp"
 
 #include <array>
@@ -30,35 +30,16 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return result == 0;
 }
 
-std::string_view query_parameter(std::string_view target, std::string_view name) {
-  std::size_t q = target.find('?');
-  if (q == std::string_view::npos) return {};
-  std::string_view query = target.substr(q + 1);
-  if (std::size_t hash = query.find('#'); hash != std::string_view::npos) query = query.substr(0, hash);
-  while (!query.empty()) {
-    std::size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    std::size_t eq = pair.find('=');
-    if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
-  return {};
-}
-
 Result<AccessPolicy> AccessPolicy::generate() {
   auto token = random_secret();
   if (!token) return std::move(token).error();
-  auto session = random_secret();
-  if (!session) return std::move(session).error();
-  return AccessPolicy(std::move(token).value(), std::move(session).value());
+  return AccessPolicy(std::move(token).value());
 }
 
-AccessPolicy::AccessPolicy(std::string token, std::string session)
-    : token_(std::move(token)), session_(std::move(session)) {}
+AccessPolicy::AccessPolicy(std::string token) : token_(std::move(token)) {}
 
 std::string AccessPolicy::start_url() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
+  return "http://127.0.0.1:" + std::to_string(port_) + "/#token=" + token_;
 }
 
 bool AccessPolicy::host_allowed(std::string_view host) const {
@@ -75,31 +56,26 @@ bool AccessPolicy::token_matches(std::string_view candidate) const {
   return !token_.empty() && constant_time_equal(candidate, token_);
 }
 
-std::string AccessPolicy::cookie_name() const { return "orlesk-session-" + std::to_string(port_); }
-
-std::string AccessPolicy::set_cookie() const {
-  return cookie_name() + "=" + session_ + "; HttpOnly; SameSite=Strict; Path=/";
-}
-
-bool AccessPolicy::cookie_allowed(std::string_view header) const {
-  const std::string name = cookie_name();
-  bool allowed = false;
-  // Cookie: a=1; b=2 — every pair with our name is checked, so a second copy of the cookie
-  // cannot shadow a wrong first one.
-  while (!header.empty()) {
-    std::size_t semi = header.find(';');
-    std::string_view pair = header.substr(0, semi);
-    while (!pair.empty() && (pair.front() == ' ' || pair.front() == '\t')) pair.remove_prefix(1);
-    while (!pair.empty() && (pair.back() == ' ' || pair.back() == '\t')) pair.remove_suffix(1);
-    std::size_t eq = pair.find('=');
-    if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
-      if (!constant_time_equal(pair.substr(eq + 1), session_)) return false;
-      allowed = true;
+bool AccessPolicy::protocols_allowed(std::string_view offered) const {
+  bool ours = false;
+  bool token = false;
+  // "orlesk, orlesk.token.abc": every entry with the token prefix is checked, so that a second
+  // one cannot shadow a wrong first one.
+  while (!offered.empty()) {
+    std::size_t comma = offered.find(',');
+    std::string_view item = offered.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item == kProtocol) {
+      ours = true;
+    } else if (item.starts_with(kTokenProtocolPrefix)) {
+      if (!token_matches(item.substr(kTokenProtocolPrefix.size()))) return false;
+      token = true;
     }
-    if (semi == std::string_view::npos) break;
-    header.remove_prefix(semi + 1);
+    if (comma == std::string_view::npos) break;
+    offered.remove_prefix(comma + 1);
   }
-  return allowed;
+  return ours && token;
 }
 
 }  // namespace orlesk::serve

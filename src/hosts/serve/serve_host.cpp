@@ -37,6 +37,10 @@ int run(const ServeOptions& options) {
   boost::asio::io_context io(1);
   IoGate gate;
   bridge::HostCore core({.data_dir = options.data_dir, .open_url = platform::open_url});
+  if (const auto& ready = core.data_dir_ready(); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   Server server(io, {.policy = std::move(policy).value(),
                      .assets = &*assets,
                      .gate = &gate,

@@ -1,6 +1,6 @@
 // The local server: accepts connections on 127.0.0.1, serves the embedded front end over
-// HTTP and the command channel over the WebSocket at /ipc, refusing (403) every request
-// that the access policy does not allow.
+// HTTP and the command channel over the WebSocket at /ipc, refusing every request that the
+// access policy does not allow.
 //
 // Threading: all sockets live on one I/O thread (whoever runs the io_context). Other
 // threads reach a connection only through its page's outbox, which wakes the I/O thread
@@ -41,7 +41,7 @@ struct ServerOptions {
   // A longer message is refused from its frame header, before its body is read: the
   // connection is closed with 1009 (message too big).
   std::size_t max_message_bytes = bridge::kMaxMessageBytes;
-  // Connections that have shown neither the token nor the cookie yet; the oldest goes first.
+  // Connections that have not shown the token (all but the WebSockets); the oldest goes first.
   std::size_t max_anonymous_connections = 128;
 };
 

@@ -43,13 +43,12 @@ Result<StartPage> write_start_page(const std::filesystem::path& folder, std::uin
   std::error_code ec;
   std::filesystem::path page = std::filesystem::absolute(folder / ("start-" + std::to_string(port) + ".html"), ec);
   if (ec) return make_error(ec.message(), ec.value());
-  // The URL is ours (digits, hex and "http://127.0.0.1:/?token="): nothing in it needs escaping.
+  // The URL is ours (digits, hex and "http://127.0.0.1:/#token="): nothing in it needs escaping.
   std::string html = "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Orlesk</title>"
                      "<meta http-equiv=\"refresh\" content=\"0;url=" + start_url + "\"></head>\n"
                      "<body><p><a href=\"" + start_url + "\">Open Orlesk</a></p></body></html>\n";
-  // A page left by an earlier run may have another mode: remove it so the new one is created 0600.
-  std::filesystem::remove(page, ec);
-  if (auto written = platform::write_file_atomic(page, html, platform::NewFileAccess::kOwnerOnly); !written) {
+  // A page left by an earlier run may have another mode: the new one is 0600 whatever it had.
+  if (auto written = platform::write_file_atomic(page, html, platform::NewFileAccess::kAlwaysOwnerOnly); !written) {
     return make_error("Cannot write " + platform::path_text(page) + ": " + written.error().message,
                       written.error().os_code);
   }

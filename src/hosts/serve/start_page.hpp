@@ -1,5 +1,5 @@
 // The browser is sent to the start URL through a file rather than a command line: another
-// local user can read every process's arguments, and the token in the URL buys a session.
+// local user can read every process's arguments, and the token in the URL opens the commands.
 #pragma once
 
 #include <cstdint>

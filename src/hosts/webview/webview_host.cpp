@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@
 #include "domain/url/openable_url.hpp"
 #include "hosts/assets/asset_store.hpp"
 #include "hosts/bridge/host_core.hpp"
+#include "hosts/webview/inspector_switches.hpp"
+#include "hosts/webview/opener_gate.hpp"
+#include "platform/files.hpp"
 #include "platform/opener.hpp"
 #include "platform/paths.hpp"
 
@@ -62,19 +66,25 @@ void hand_to_opener(const std::string& target) {
   if (auto accepted = url::openable_url(target)) (void)platform::open_url(*accepted);
 }
 
-// Lets a web view follow a navigation only when `allowed` says so; new-window requests are
-// handed to the opener.
+// Where a web view may go by itself, and whether what it may not goes to the opener.
+struct NavigationRules {
+  std::function<bool(const std::string&)> allowed;
+  OpenerGate* gate = nullptr;  // document windows: only the user's own navigations are handed over
+};
+
+// Lets a web view follow a navigation only when its rules allow it; the rest (new-window
+// requests too) is handed to the opener where the gate lets it through.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  auto* allowed = static_cast<std::function<bool(const std::string&)>*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (*allowed)(target)) {
+  auto* rules = static_cast<NavigationRules*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && rules->allowed(target)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
-    hand_to_opener(target);
+    if (rules->gate == nullptr || rules->gate->take(type, action)) hand_to_opener(target);
   }
   return TRUE;
 }
@@ -107,7 +117,8 @@ class Host {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     url::Url origin;
-    std::function<bool(const std::string&)> allowed;
+    OpenerGate gate;
+    NavigationRules rules;
   };
 
   // Any thread: opens or refocuses the document window of the request.
@@ -131,7 +142,7 @@ class Host {
   WebKitWebContext* context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
-  std::function<bool(const std::string&)> main_allowed_;
+  NavigationRules main_rules_;
   std::map<std::string, DocumentWindow> documents_;  // by label; main thread only
   std::atomic<bool> closing_{false};
 
@@ -236,7 +247,9 @@ void Host::serve_asset(WebKitURISchemeRequest* request) {
 }
 
 void Host::create_context() {
-  // Local storage, caches and the like live under the data folder, beside the store files.
+  // Local storage, caches and the like live under the data folder, beside the store files, in
+  // a folder of the user's own (WebKit would make it as the umask says).
+  (void)platform::create_private_folder(options_.data_dir / "webview");
   std::string data = platform::path_text(options_.data_dir / "webview");
   std::string cache = platform::path_text(options_.data_dir / "webview" / "cache");
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -293,8 +306,8 @@ WebKitWebView* Host::create_main_view() {
   if (options_.automation) webkit_settings_set_enable_webgl(webkit_web_view_get_settings(main_view_), FALSE);
 
   // The main page stays on the orlesk:// scheme; everything else goes to the opener.
-  main_allowed_ = [](const std::string& target) { return target.rfind("orlesk://app/", 0) == 0; };
-  g_signal_connect(main_view_, "decide-policy", G_CALLBACK(decide_policy), &main_allowed_);
+  main_rules_.allowed = [](const std::string& target) { return target.rfind("orlesk://app/", 0) == 0; };
+  g_signal_connect(main_view_, "decide-policy", G_CALLBACK(decide_policy), &main_rules_);
   // A read of the clipboard (a terminal's Paste) asks for permission unless the page itself put
   // the text there; the main page is our own, so reads are granted. Every other permission
   // (notifications, media, location) is refused, as WebKit does when nobody answers.
@@ -353,12 +366,15 @@ void Host::show_document_window(const host::WindowRequest& request, const url::U
     gtk_container_add(GTK_CONTAINER(doc.window), GTK_WIDGET(doc.view));
     it = documents_.emplace(request.label, std::move(doc)).first;
     DocumentWindow& made = it->second;
-    // The window shows only the local address it was given; any other goes to the opener.
-    made.allowed = [&made](const std::string& target) {
+    // The window shows only the local address it was given; any other goes to the opener when
+    // the user asked for it.
+    made.rules.allowed = [&made](const std::string& target) {
       auto parsed = url::parse(target);
       return parsed && same_origin(*parsed, made.origin);
     };
-    g_signal_connect(made.view, "decide-policy", G_CALLBACK(decide_policy), &made.allowed);
+    made.rules.gate = &made.gate;
+    made.gate.watch(made.view);
+    g_signal_connect(made.view, "decide-policy", G_CALLBACK(decide_policy), &made.rules);
     g_object_set_data_full(G_OBJECT(made.window), "orlesk-label", g_strdup(request.label.c_str()), g_free);
     g_signal_connect(made.window, "destroy", G_CALLBACK(+[](GtkWidget* window, gpointer self) {
                        auto* host = static_cast<Host*>(self);
@@ -412,6 +428,10 @@ Result<platform::DialogChoice> Host::show_dialog(const platform::OpenDialogOptio
 }
 
 int Host::run() {
+  if (const auto& ready = core_.data_dir_ready(); !ready) {
+    std::cerr << "orlesk: " << ready.error().message << "\n";
+    return 1;
+  }
   // A stop signal (logout, kill) ends the sessions and then the loop, as closing the window does.
   core_.on_stop([] { post_to_main([] { gtk_main_quit(); }); });
   create_context();
@@ -431,6 +451,7 @@ int Host::run() {
 }  // namespace
 
 std::optional<int> run(const WebviewOptions& options, std::string& why_not) {
+  if (!options.automation) clear_inspector_switches();
   const char* x11 = g_getenv("DISPLAY");
   const char* wayland = g_getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {

@@ -2,6 +2,8 @@
 #include "infrastructure/docs/storybook_processes.hpp"
 
 #include <array>
+#include <memory>
+#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -42,6 +44,23 @@ void read_lines(platform::FileHandle stream, Sink& output) {
 // How long an exited server's readers get to reach the end of its output.
 constexpr std::chrono::milliseconds kDrainLimit{1000};
 
+// Asks each server's tree to end, gives them `grace` to go, then ends what is left at once.
+void end_servers(std::vector<platform::Process>& servers, std::chrono::milliseconds grace) {
+  for (auto& server : servers) server.end_tree(false);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (auto& server : servers) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto exited = server.try_wait();
+      if (!exited || exited->has_value()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  for (auto& server : servers) {
+    server.end_tree(true);
+    (void)server.wait();
+  }
+}
+
 }  // namespace
 
 void StorybookProcesses::Output::add_line(std::string_view line) {
@@ -81,6 +100,7 @@ Result<StorybookProcesses::Entry> StorybookProcesses::start(const StorybookReque
   options.args = {"-lc", storybook_command_line(request.command)};
   options.cwd = request.folder;
   options.env = {{"BROWSER", "none"}};
+  options.own_tree = true;
   options.stdin_mode = platform::Stdio::Inherit;
   options.stdout_mode = platform::Stdio::Pipe;
   options.stderr_mode = platform::Stdio::Pipe;
@@ -118,7 +138,11 @@ Result<std::string> StorybookProcesses::open(const StorybookRequest& request) {
     if (found != entries_.end()) {
       auto exited = found->second.child.try_wait();
       running = exited.ok() && !exited->has_value();
-      if (!running) entries_.erase(found);  // closes its handles; the process is not stopped
+      if (!running) {
+        // What the ended server left behind would hold the port the new one needs.
+        found->second.child.end_tree(true);
+        entries_.erase(found);
+      }
     }
     if (!running) {
       auto entry = start(request);
@@ -143,12 +167,12 @@ Result<std::string> StorybookProcesses::open(const StorybookRequest& request) {
     {
       std::lock_guard lock(mutex_);
       auto found = entries_.find(request.project_id);
-      if (found != entries_.end()) {
-        auto exited = found->second.child.try_wait();
-        if (exited.ok() && exited->has_value()) {
-          stopped = found->second.output;
-          entries_.erase(found);
-        }
+      if (found == entries_.end()) return make_error("Storybook was stopped");
+      auto exited = found->second.child.try_wait();
+      if (exited.ok() && exited->has_value()) {
+        found->second.child.end_tree(true);
+        stopped = found->second.output;
+        entries_.erase(found);
       }
     }
     if (stopped) {
@@ -157,6 +181,39 @@ Result<std::string> StorybookProcesses::open(const StorybookRequest& request) {
       return make_error(printed.empty() ? message : message + ": " + printed);
     }
     std::this_thread::sleep_for(timing_.poll);
+  }
+}
+
+StorybookProcesses::~StorybookProcesses() { end_all(); }
+
+void StorybookProcesses::stop(const std::string& project_id) {
+  std::vector<platform::Process> servers;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(project_id);
+    if (found == entries_.end()) return;
+    servers.push_back(std::move(found->second.child));
+    entries_.erase(found);
+  }
+  auto held = std::make_shared<std::vector<platform::Process>>(std::move(servers));
+  try {
+    std::thread([held] { end_servers(*held, kStopGrace); }).detach();
+  } catch (const std::system_error&) {
+    end_servers(*held, std::chrono::milliseconds(0));  // no thread for the grace: ended at once
+  }
+}
+
+void StorybookProcesses::end_all() noexcept {
+  try {
+    std::vector<platform::Process> servers;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, entry] : entries_) servers.push_back(std::move(entry.child));
+      entries_.clear();
+    }
+    end_servers(servers, kStopGrace);
+  } catch (...) {
+    // Out of memory for the list: what is left is ended by the process watcher.
   }
 }
 

@@ -1,6 +1,7 @@
 // StorybookProcesses: the Storybook servers this program started, one per project id, and
-// open(), which makes sure one is running and answers the address to show. The application
-// holds one table (in AppState); tests make their own.
+// open(), which makes sure one is running and answers the address to show; stop() and
+// end_all() end a server with everything it started. The application holds one table (in
+// AppState); tests make their own.
 #pragma once
 
 #include <chrono>
@@ -41,8 +42,8 @@ class StorybookProcesses {
   explicit StorybookProcesses(StorybookTiming timing = {}) : timing_(timing) {}
   StorybookProcesses(const StorybookProcesses&) = delete;
   StorybookProcesses& operator=(const StorybookProcesses&) = delete;
-  // Dropping the table closes its handles; the servers keep running.
-  ~StorybookProcesses() = default;
+  // end_all()
+  ~StorybookProcesses();
 
   // Answers "http://127.0.0.1:<port>" at once when something already listens there; else
   // starts `bash -lc <command line>` in the folder (BROWSER=none, output piped and watched
@@ -50,9 +51,18 @@ class StorybookProcesses {
   // the server announces a local address (answered) or the port answers (the default
   // address). Exit points: the system's text when the server cannot be started, "Storybook
   // stopped before it was ready" followed by ": " and the last lines the server printed
-  // when it printed any, "Storybook did not start" (after the time limit; the server is
+  // when it printed any, "Storybook was stopped" (by stop() or end_all() meanwhile),
+  // "Storybook did not start" (after the time limit; the server is
   // left running and in the table). Blocks: call it from a blocking-pool thread.
   Result<std::string> open(const StorybookRequest& request);
+
+  // Ends the project's server and what it started (SIGTERM, SIGKILL kStopGrace later for what
+  // is left), on a thread of its own: answers at once. Nothing when none was started.
+  void stop(const std::string& project_id);
+  // Ends every server as stop() does, and answers once they are gone (kStopGrace at most).
+  void end_all() noexcept;
+
+  static constexpr std::chrono::milliseconds kStopGrace{1000};
 
  private:
   // What a server printed, written by its two output readers: the newest local address it

@@ -74,7 +74,18 @@ void add_file_replacements(const fs::path& root, std::vector<std::string>& out) 
   }
 }
 
+constexpr std::string_view kAngularFolder = "src/environments";
+constexpr std::string_view kSpringFolder = "src/main/resources";
+
 }  // namespace
+
+std::vector<std::string> env_folders(ProjectType type) {
+  switch (type) {
+    case ProjectType::kAngular: return {"", std::string(kAngularFolder)};
+    case ProjectType::kSpringBoot: return {"", std::string(kSpringFolder)};
+    default: return {""};
+  }
+}
 
 Result<std::vector<std::string>> discover_env_files(const fs::path& folder, ProjectType type) {
   auto root = platform::canonical(folder);
@@ -85,14 +96,14 @@ Result<std::vector<std::string>> discover_env_files(const fs::path& folder, Proj
   }
   switch (type) {
     case ProjectType::kAngular:
-      add_listed(*root, "src/environments", type, found);
+      add_listed(*root, kAngularFolder, type, found);
       add_file_replacements(*root, found);
       break;
     case ProjectType::kFlutter:
       if (is_file(*root / "env.json")) found.emplace_back("env.json");
       break;
     case ProjectType::kSpringBoot:
-      add_listed(*root, "src/main/resources", type, found);
+      add_listed(*root, kSpringFolder, type, found);
       break;
     default:
       break;

@@ -15,4 +15,8 @@ namespace orlesk::env_files {
 // resolved (with the system's text); unreadable folders and files are skipped.
 Result<std::vector<std::string>> discover_env_files(const std::filesystem::path& folder, ProjectType type);
 
+// The folders ("/"-separated, relative; "" is the project folder) whose files discovery lists
+// for `type`: where a save of a new environment file writes, beside the files discovered.
+std::vector<std::string> env_folders(ProjectType type);
+
 }  // namespace orlesk::env_files

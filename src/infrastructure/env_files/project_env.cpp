@@ -1,6 +1,8 @@
 // The environment operations, tying discovery, the text formats and file access together.
 #include "infrastructure/env_files/project_env.hpp"
 
+#include <set>
+
 #include "domain/env_rules/classify_env_file.hpp"
 #include "domain/env_rules/env_label.hpp"
 #include "domain/env_rules/variable_rules.hpp"
@@ -56,6 +58,14 @@ Result<EnvFormat> classify(const EnvEdit& edit) {
 Result<std::vector<EnvFile>> list_project_env(const std::filesystem::path& folder, ProjectType type) {
   auto paths = discover_env_files(folder, type);
   if (!paths) return std::move(paths).error();
+  // Saves killed mid-write leave temporary files (with the file's text) beside what they wrote.
+  std::set<std::string> dirs;
+  for (auto& dir : env_folders(type)) dirs.insert(std::move(dir));
+  for (const auto& path : *paths) {
+    std::size_t slash = path.rfind('/');
+    dirs.insert(slash == std::string::npos ? std::string() : path.substr(0, slash));
+  }
+  for (const auto& dir : dirs) remove_stale_saves(folder, dir);
   std::vector<EnvFile> files;
   for (const auto& path : *paths) {
     // Discovery found it, so it classifies.

@@ -14,6 +14,7 @@ namespace orlesk::env_files {
 
 // Every environment file of the project, in discovery order; a file that vanished is listed
 // without variables, a file that does not parse with its error. A read failure fails all.
+// Stale temporary files of killed saves in the environment files' folders are deleted first.
 Result<std::vector<EnvFile>> list_project_env(const std::filesystem::path& folder, ProjectType type);
 
 struct EnvEdit {

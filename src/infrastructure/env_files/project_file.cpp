@@ -2,6 +2,7 @@
 #include "infrastructure/env_files/project_file.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -22,6 +23,11 @@ Error fs_error(const std::error_code& ec, const fs::path& path) { return platfor
 Error stream_error(const fs::path& path) {
   int code = errno != 0 ? errno : EIO;
   return platform::path_error(path, std::generic_category().message(code), code);
+}
+
+// A save takes milliseconds: a temporary file a minute old is one a killed save left.
+void remove_stale_temps(const fs::path& dir) {
+  platform::remove_stale_write_temps(dir, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 bool acceptable(std::string_view rel) {
@@ -92,7 +98,17 @@ Status write_env_text(const fs::path& folder, std::string_view rel, std::string_
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
   if (ec) return fs_error(ec, path->parent_path());
+  remove_stale_temps(path->parent_path());
   return platform::write_file_atomic(*path, text);
+}
+
+void remove_stale_saves(const fs::path& folder, std::string_view rel_dir) {
+  auto root = platform::canonical(folder);
+  if (!root) return;
+  auto dir = rel_dir.empty() ? root
+                             : platform::canonical(*root / platform::path_from_utf8(env_rules::slash_path(rel_dir)));
+  if (!dir || !platform::is_inside(*dir, *root)) return;
+  remove_stale_temps(*dir);
 }
 
 }  // namespace orlesk::env_files

@@ -24,7 +24,14 @@ Result<std::filesystem::path> resolve_project_file(const std::filesystem::path& 
 Result<std::optional<std::string>> read_env_text(const std::filesystem::path& folder, std::string_view rel);
 
 // Replaces the file's whole content with `text`, creating missing folders. The file is
-// replaced atomically: on failure the old content is still there, byte for byte.
+// replaced atomically: on failure the old content is still there, byte for byte. Stale
+// temporary files of earlier saves beside it go first (see remove_stale_saves).
 Status write_env_text(const std::filesystem::path& folder, std::string_view rel, std::string_view text);
+
+// Deletes the temporary files that saves killed mid-write left directly in the project's
+// folder `rel_dir` ("/"-separated, relative; "" for the project folder), once they are a
+// minute old (a younger one may belong to a save that is still running). Only our own
+// temporary names are touched, and only in a folder that lies inside the project.
+void remove_stale_saves(const std::filesystem::path& folder, std::string_view rel_dir);
 
 }  // namespace orlesk::env_files

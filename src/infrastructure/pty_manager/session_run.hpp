@@ -1,10 +1,12 @@
 // SessionRun: one run typed into a session's shell, and which of the session's processes are
-// its own. They are what a Stop may signal: the processes that were not there when the run's
-// command line was typed and, once a later run's command line was typed into the same shell,
-// only those the run had by then. The shell, what its start-up files started and what a later
-// run starts are never the run's.
+// its own. They are what a Stop may signal: the processes that started after the run's command
+// line was typed and, once a later run's command line was typed into the same shell, only
+// those the run had by then. Processes are told apart by id and start time, so a process that
+// got the id of one of the run's after it ended is never the run's. The shell, what its
+// start-up files started and what a later run starts are never the run's.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -33,9 +35,19 @@ class SessionRun {
  private:
   const running::RunId id_;
   mutable std::mutex mutex_;
+  struct Stamp {
+    int id;
+    std::uint64_t started;
+    bool operator==(const Stamp&) const = default;
+  };
+
+  // Whether `id`, started at `started`, is the run's when no later run has begun.
+  bool began_after(int id, std::uint64_t started) const;
+
   bool begun_ = false;
-  std::vector<int> before_;                // the session's processes when the run began
-  std::optional<std::vector<int>> own_;    // the run's processes when a later run began
+  std::uint64_t begun_at_ = 0;               // process_clock_now() when the run began
+  std::vector<int> before_;                  // the session's processes when the run began
+  std::optional<std::vector<Stamp>> own_;    // the run's processes when a later run began
 };
 
 }  // namespace orlesk::pty_manager

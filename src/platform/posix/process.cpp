@@ -2,14 +2,20 @@
 // close-on-exec pipe.
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
 #include "platform/posix/child_exec.hpp"
+#include "platform/process_tree.hpp"
+#include "platform/tree_watcher.hpp"
 
 namespace orlesk::platform {
 
@@ -62,6 +68,10 @@ Result<Process> Process::start(const ProcessOptions& options) {
   if (pid < 0) return os_error(errno);
   if (pid == 0) {
     // Child: only async-signal-safe calls from here on.
+#if defined(__linux__)
+    if (options.own_tree) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    if (options.own_tree) ::setsid();
     for (int target = 0; target < 3; ++target) {
       int fd = child_fds[target];
       if (fd < 0) continue;  // Inherit
@@ -83,6 +93,11 @@ Result<Process> Process::start(const ProcessOptions& options) {
   err->child.close();
   Process process;
   process.pid_ = pid;
+  process.own_tree_ = options.own_tree;
+  if (options.own_tree) {
+    process.started_ = process_started(pid).value_or(process_clock_now());
+    detail::watch_tree(pid);
+  }
   if (auto started = detail::await_exec(error_pipe->read, plan); !started) {
     process.wait().value_or(0);  // reap the failed child
     return std::move(started).error();
@@ -127,6 +142,29 @@ Status Process::kill() {
   if (exit_code_) return {};  // already reaped: the pid may belong to someone else now
   if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return os_error(errno);
   return {};
+}
+
+void Process::end_tree(bool force) {
+  if (pid_ < 0) return;
+  const int signal = force ? SIGKILL : SIGTERM;
+  if (!own_tree_) {
+    if (!exit_code_) ::kill(pid_, signal);
+    return;
+  }
+  // The child, its descendants and what is left of its session (which it leads, so only its
+  // own processes carry its id), unless the id now belongs to another process.
+  const auto table = list_processes();
+  const auto child = std::find_if(table.begin(), table.end(), [&](const ProcessEntry& e) { return e.id == pid_; });
+  if (child != table.end() && child->started != started_) return;
+  std::vector<int> ids;
+  if (child != table.end()) {
+    ids = descendants_in(table, {pid_});
+    ids.push_back(pid_);
+  }
+  for (const auto& entry : table) {
+    if (entry.session == pid_ && std::find(ids.begin(), ids.end(), entry.id) == ids.end()) ids.push_back(entry.id);
+  }
+  for (int id : ids) ::kill(id, signal);
 }
 
 }  // namespace orlesk::platform

@@ -12,8 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <csignal>
-#include <dirent.h>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #if defined(__APPLE__)
 #include <util.h>
@@ -28,6 +27,8 @@
 #include "platform/paths.hpp"
 #include "platform/posix/child_exec.hpp"
 #include "platform/posix/shell_integration.hpp"
+#include "platform/process_tree.hpp"
+#include "platform/tree_watcher.hpp"
 
 namespace orlesk::platform {
 
@@ -102,44 +103,32 @@ std::optional<int> PtyChild::try_wait() {
 
 namespace {
 
-// The session of process `pid` from /proc/<pid>/stat; nothing when it is gone or a zombie.
-std::optional<int> live_session_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  // "pid (name) state ppid pgrp session ...": the name may hold anything, even ") ".
-  std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  char state = 0;
-  int ppid = 0;
-  int group = 0;
-  int session = 0;
-  if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &session) != 4) return std::nullopt;
-  if (state == 'Z' || state == 'X') return std::nullopt;
-  return session;
+// The processes of the session `shell` leads, and every descendant of the shell (what a run
+// daemonised: the shell keeps its orphans, see spawn()), the shell itself excluded.
+std::vector<int> session_members(int shell) {
+  const auto table = list_processes();
+  std::vector<int> ids = descendants_in(table, {shell});
+  for (const auto& entry : table) {
+    if (entry.session == shell && entry.id != shell && std::find(ids.begin(), ids.end(), entry.id) == ids.end()) {
+      ids.push_back(entry.id);
+    }
+  }
+  return ids;
 }
 
 }  // namespace
 
 std::vector<int> SessionProcesses::list() const {
-  std::vector<int> ids;
-  if (shell_ <= 0) return ids;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return ids;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || pid <= 0 || pid == shell_) continue;
-    if (live_session_of(static_cast<int>(pid)) == shell_) ids.push_back(static_cast<int>(pid));
-  }
-  ::closedir(proc);
-  return ids;
+  if (shell_ <= 0) return {};
+  return session_members(shell_);
 }
 
 void SessionProcesses::end(const std::vector<int>& ids, bool force) const {
+  if (shell_ <= 0) return;
+  // Checked again right before the signals: an id may have been given to another process.
+  const std::vector<int> members = session_members(shell_);
   for (int pid : ids) {
-    // Checked again right before the signal: an id may have been given to another process.
-    if (pid > 0 && pid != shell_ && live_session_of(pid) == shell_) ::kill(pid, force ? SIGKILL : SIGTERM);
+    if (pid > 0 && std::find(members.begin(), members.end(), pid) != members.end()) ::kill(pid, force ? SIGKILL : SIGTERM);
   }
 }
 
@@ -184,6 +173,8 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
     // The shell hangs up (passing it on to its jobs) when the thread that started it ends:
     // sessions are started from threads that last as long as this process, however it ends.
     if (::prctl(PR_SET_PDEATHSIG, SIGHUP) == 0 && ::getppid() != parent) ::_exit(129);
+    // What a run daemonises (setsid, a double fork) stays the shell's, so a Stop finds it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #else
     (void)parent;
 #endif
@@ -211,6 +202,7 @@ Result<PtyChild> Pty::spawn(const PtyCommand& command) {
     child.wait().value_or(0);  // reap the failed child
     return std::move(started).error();
   }
+  detail::watch_tree(pid);
   return child;
 }
 

@@ -2,8 +2,6 @@
 #include "platform/posix/shell_integration.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -58,21 +56,13 @@ if [[ "$(functions; print -r -- "$PS1" "$PROMPT")" != *']133;'* ]]; then
 fi
 )rc";
 
-// Writes `text` to `path` unless the file already holds exactly that.
-bool ensure_file(const std::filesystem::path& path, std::string_view text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (current == text) return true;
-  }
-  return static_cast<bool>(write_file_atomic(path, text));
+// Writes `text` to `path` afresh, 0600, right before a shell reads it: whatever the file held
+// before (changed by anyone, or with another mode) is never what the shell runs.
+bool write_fresh(const std::filesystem::path& path, std::string_view text) {
+  return static_cast<bool>(write_file_atomic(path, text, NewFileAccess::kAlwaysOwnerOnly));
 }
 
-bool make_folder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return !ec;
-}
+bool make_folder(const std::filesystem::path& dir) { return static_cast<bool>(create_private_folder(dir)); }
 
 }  // namespace
 
@@ -84,11 +74,12 @@ void add_shell_integration(PtyCommand& command, const std::filesystem::path& dir
   const std::string shell = std::filesystem::path(command.program).filename().string();
   if (shell == "bash") {
     const auto rc = dir / "bashrc";
-    if (!make_folder(dir) || !ensure_file(rc, kBashRc)) return;
+    if (!make_folder(dir) || !write_fresh(rc, kBashRc)) return;
     command.args = {"--rcfile", rc.string(), "-i"};
   } else if (shell == "zsh") {
     const auto zdotdir = dir / "zsh";
-    if (!make_folder(zdotdir) || !ensure_file(zdotdir / ".zshenv", kZshEnv) || !ensure_file(zdotdir / ".zshrc", kZshRc)) {
+    if (!make_folder(dir) || !make_folder(zdotdir) || !write_fresh(zdotdir / ".zshenv", kZshEnv) ||
+        !write_fresh(zdotdir / ".zshrc", kZshRc)) {
       return;
     }
     const char* user = std::getenv("ZDOTDIR");

@@ -8,8 +8,8 @@
 
 namespace orlesk::platform::detail {
 
-// Points `command` (the user's shell, interactive) at our start-up files below `dir`, writing
-// them there first when they are missing or out of date. Only bash and zsh are known; any
+// Points `command` (the user's shell, interactive) at our start-up files below `dir` (0700),
+// written there afresh (0600) for this shell. Only bash and zsh are known; any
 // other shell, ORLESK_SHELL_INTEGRATION=0 in the environment, or files that cannot be written
 // leave the command as it is.
 void add_shell_integration(PtyCommand& command, const std::filesystem::path& dir);

@@ -88,6 +88,18 @@ Result<Process> Process::start(const ProcessOptions& options) {
   std::wstring cwd = options.cwd.empty() ? std::wstring() : options.cwd.wstring();
   DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (options.no_window) flags |= CREATE_NO_WINDOW;
+  // A child that owns its tree starts suspended, so that it is in its job before it can start
+  // anything.
+  OsHandle job;
+  if (options.own_tree) {
+    job.reset(::CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      job.reset();
+    }
+    if (job) flags |= CREATE_SUSPENDED;
+  }
 
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
@@ -96,10 +108,17 @@ Result<Process> Process::start(const ProcessOptions& options) {
     return os_error(::GetLastError());
   }
   OsHandle thread(info.hThread);  // not needed: closed at the end of this scope
+  if (job) {
+    // Without the job (the system refused it) the child still runs; only it is ended then.
+    if (!::AssignProcessToJobObject(job.get(), info.hProcess)) job.reset();
+    ::ResumeThread(thread.get());
+  }
 
   Process process;
   process.pid_ = static_cast<int>(info.dwProcessId);
   process.process_.reset(info.hProcess);
+  process.job_ = std::move(job);
+  process.own_tree_ = options.own_tree;
   process.stdin_ = std::move(in->parent);
   process.stdout_ = std::move(out->parent);
   process.stderr_ = std::move(err->parent);
@@ -136,6 +155,14 @@ Status Process::kill() {
     if (code != ERROR_ACCESS_DENIED) return os_error(code);  // denied: it has already ended
   }
   return {};
+}
+
+void Process::end_tree(bool) {
+  if (job_) {
+    ::TerminateJobObject(job_.get(), 1);
+  } else if (process_) {
+    ::TerminateProcess(process_.get(), 1);
+  }
 }
 
 }  // namespace orlesk::platform

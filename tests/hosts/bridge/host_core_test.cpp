@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "hosts/bridge/host_core.hpp"
 #include "testing/fixtures.hpp"
 
@@ -134,6 +136,25 @@ TEST(HostCore, TheShellGetsItsMarksAndTheEndLeavesNoSessionProcess) {
                          [&answer](std::string text) { answer.set_value(text); });
     EXPECT_EQ(answer.get_future().get(), R"({"id":1,"err":"Orlesk is ending"})");
   }
+}
+
+// A data folder that cannot be ours is named in the core's refusal, and no shell is pointed at
+// start-up files there: whoever owns the folder could change them.
+TEST(HostCore, ARefusedDataFolderIsNamedAndNoShellReadsFromIt) {
+  testing::TempDir dir;
+  ScopedEnv shell_env("SHELL", "/bin/bash");
+  ScopedEnv home("HOME", dir.str());
+  const fs::path data = dir / "data";
+  fs::create_directory(data);
+  fs::permissions(data, fs::perms(0777));
+  if (::chown(data.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
+  HostCore core(test_options(data));
+  ASSERT_FALSE(core.data_dir_ready());
+  EXPECT_EQ(core.data_dir_ready().error().message,
+            "Cannot use the data folder: " + data.string() + ": writable by other users (mode 0777) and not ours");
+  auto opened = core.dispatcher().call("open_shell", {{"projectId", "s"}, {"path", dir.str()}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_FALSE(fs::exists(data / "shell-integration"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Host, Origin, token and cookie checks of the local server.
+// Host, Origin and token checks of the local server.
 #include <gtest/gtest.h>
 
 #include "hosts/serve/access_policy.hpp"
@@ -7,7 +7,7 @@ namespace orlesk::serve {
 namespace {
 
 AccessPolicy policy_on(std::uint16_t port) {
-  AccessPolicy policy("tok123", "sess456");
+  AccessPolicy policy("tok123");
   policy.set_port(port);
   return policy;
 }
@@ -30,31 +30,22 @@ TEST(AccessPolicy, OriginMustBeThisServer) {
   }
 }
 
-TEST(AccessPolicy, CookieCarriesTheSessionSecretForThisPort) {
-  auto policy = policy_on(7420);
-  EXPECT_EQ(policy.set_cookie(), "orlesk-session-7420=sess456; HttpOnly; SameSite=Strict; Path=/");
-  for (const char* ok : {"orlesk-session-7420=sess456", "a=1; orlesk-session-7420=sess456; b=2",
-                         " orlesk-session-7420=sess456 "}) {
-    EXPECT_TRUE(policy.cookie_allowed(ok)) << ok;
-  }
-  for (const char* bad : {"", "orlesk-session-7420=sess45", "orlesk-session-7420=sess4567", "orlesk-session-7421=sess456",
-                          "x-orlesk-session-7420=sess456", "orlesk-session-7420=sess456; orlesk-session-7420=wrong",
-                          "orlesk-session-7420=", "sess456"}) {
-    EXPECT_FALSE(policy.cookie_allowed(bad)) << bad;
-  }
-}
-
-TEST(AccessPolicy, TokenAndQuery) {
+TEST(AccessPolicy, TheTokenRidesInTheFragmentAndInTheSubprotocols) {
   auto policy = policy_on(80);
-  EXPECT_EQ(policy.start_url(), "http://127.0.0.1:80/?token=tok123");
+  EXPECT_EQ(policy.start_url(), "http://127.0.0.1:80/#token=tok123");
   EXPECT_TRUE(policy.token_matches("tok123"));
   EXPECT_FALSE(policy.token_matches("tok12"));
   EXPECT_FALSE(policy.token_matches(""));
-  EXPECT_EQ(query_parameter("/?token=abc", "token"), "abc");
-  EXPECT_EQ(query_parameter("/?a=1&token=abc&b=2", "token"), "abc");
-  EXPECT_EQ(query_parameter("/?xtoken=abc", "token"), "");
-  EXPECT_EQ(query_parameter("/?token=abc#frag", "token"), "abc");
-  EXPECT_EQ(query_parameter("/token=abc", "token"), "");
+  for (const char* ok : {"orlesk, orlesk.token.tok123", "orlesk.token.tok123,orlesk",
+                         "x, orlesk ,\torlesk.token.tok123 ", "orlesk, orlesk.token.tok123, orlesk.token.tok123"}) {
+    EXPECT_TRUE(policy.protocols_allowed(ok)) << ok;
+  }
+  for (const char* bad : {"", "orlesk", "orlesk.token.tok123", "orlesk, orlesk.token.tok12", "orlesk, orlesk.token.",
+                          "orlesk, orlesk.token.tok123x", "orlesk, orlesk.token.TOK123", "orlesk,orlesk.token.tok123 x",
+                          "orlesk, orlesk.token.tok123, orlesk.token.wrong", "Orlesk, orlesk.token.tok123",
+                          "orlesk-x, orlesk.token.tok123"}) {
+    EXPECT_FALSE(policy.protocols_allowed(bad)) << bad;
+  }
 }
 
 TEST(AccessPolicy, GeneratedSecretsAreLongAndDistinct) {

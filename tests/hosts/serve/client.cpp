@@ -55,23 +55,25 @@ std::uint16_t port_of(const std::string& start_url) {
   return static_cast<std::uint16_t>(std::stoi(start_url.substr(colon + 1)));
 }
 
-std::string exchange_token(const std::string& start_url) {
-  auto path = start_url.substr(start_url.find('/', 7));
-  auto reply = http_get(port_of(start_url), path);
-  std::string cookie = reply.header("Set-Cookie");
-  return cookie.substr(0, cookie.find(';'));
+std::string token_of(const std::string& start_url) {
+  auto at = start_url.find("#token=");
+  return at == std::string::npos ? std::string() : start_url.substr(at + 7);
 }
 
-WsClient::WsClient(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,
+std::string page_protocols(const std::string& token) { return "orlesk, orlesk.token." + token; }
+
+WsClient::WsClient(std::uint16_t port, std::optional<std::string> token, std::optional<std::string> origin,
                    std::optional<std::string> host)
     : ws_(io_) {
   ws_.next_layer().connect(local(port));
-  ws_.set_option(websocket::stream_base::decorator([cookie, origin](websocket::request_type& request) {
-    if (cookie) request.set(http::field::cookie, *cookie);
+  ws_.set_option(websocket::stream_base::decorator([token, origin](websocket::request_type& request) {
+    if (token) request.set(http::field::sec_websocket_protocol, page_protocols(*token));
     if (origin) request.set(http::field::origin, *origin);
   }));
   ws_.read_message_max(256u << 20);
-  ws_.handshake(host.value_or("127.0.0.1:" + std::to_string(port)), "/ipc");
+  websocket::response_type response;
+  ws_.handshake(response, host.value_or("127.0.0.1:" + std::to_string(port)), "/ipc");
+  selected_protocol_ = std::string(response[http::field::sec_websocket_protocol]);
 }
 
 void WsClient::send(const std::string& text) {
@@ -117,14 +119,14 @@ std::vector<std::string> messages_in(const std::string& text) {
   return messages;
 }
 
-int upgrade_status(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,
+int upgrade_status(std::uint16_t port, std::optional<std::string> protocols, std::optional<std::string> origin,
                    std::optional<std::string> host) {
   // A hand-made upgrade request, so that the answer's status can be read whatever it is.
   Headers headers = {{"Connection", "Upgrade"},
                      {"Upgrade", "websocket"},
                      {"Sec-WebSocket-Version", "13"},
                      {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
-  if (cookie) headers["Cookie"] = *cookie;
+  if (protocols) headers["Sec-WebSocket-Protocol"] = *protocols;
   if (origin) headers["Origin"] = *origin;
   if (host) headers["Host"] = *host;
   auto reply = http_get(port, "/ipc", headers);

@@ -33,16 +33,18 @@ struct HttpReply {
 // the header out entirely (HTTP/1.0).
 HttpReply http_get(std::uint16_t port, const std::string& target, const Headers& headers = {});
 
-// The cookie header value ("name=secret") that the token exchange of `start_url` sets.
-std::string exchange_token(const std::string& start_url);
+// The token in the start URL's fragment ("http://127.0.0.1:PORT/#token=TOKEN").
+std::string token_of(const std::string& start_url);
 std::uint16_t port_of(const std::string& start_url);
+// The Sec-WebSocket-Protocol value a page sends: "orlesk, orlesk.token.TOKEN".
+std::string page_protocols(const std::string& token);
 
 class WsClient {
  public:
-  // Connects and upgrades at /ipc. `host` replaces the Host header; a missing origin or
-  // cookie leaves that header out. Throws beast::system_error when the upgrade is refused;
-  // `refused_status` then tells the HTTP status.
-  WsClient(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,
+  // Connects and upgrades at /ipc, offering the page's subprotocols with `token`. `host`
+  // replaces the Host header; a missing origin or token leaves that header out. Throws
+  // beast::system_error when the upgrade is refused.
+  WsClient(std::uint16_t port, std::optional<std::string> token, std::optional<std::string> origin,
            std::optional<std::string> host = std::nullopt);
   void send(const std::string& text);
   // The next text message; nothing when the connection ends or `timeout` passes.
@@ -51,19 +53,23 @@ class WsClient {
   // came inside a batch is given as that element's text.
   std::string call(int id, const std::string& cmd, const std::string& args_json);
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket>& stream() { return ws_; }
+  // The Sec-WebSocket-Protocol of the server's upgrade answer.
+  const std::string& selected_protocol() const { return selected_protocol_; }
 
  private:
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   boost::beast::flat_buffer buffer_;
+  std::string selected_protocol_;
 };
 
 // The messages that one received text carries: the elements of a batch (a JSON array), else
 // the text itself.
 std::vector<std::string> messages_in(const std::string& text);
 
-// The status of a refused upgrade at /ipc (0 when it was accepted: 101).
-int upgrade_status(std::uint16_t port, std::optional<std::string> cookie, std::optional<std::string> origin,
+// The status of a refused upgrade at /ipc (0 when it was accepted: 101). `protocols` is the
+// Sec-WebSocket-Protocol value, left out when missing.
+int upgrade_status(std::uint16_t port, std::optional<std::string> protocols, std::optional<std::string> origin,
                    std::optional<std::string> host = std::nullopt);
 
 }  // namespace orlesk::serve::testing

@@ -1,4 +1,4 @@
-// The real `orlesk serve` binary on 127.0.0.1: start URL, token exchange, every refusal,
+// The real `orlesk serve` binary on 127.0.0.1: start URL, no cookie, every refusal,
 // commands and shell services over the WebSocket, store files across restarts, shutdown.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 #include "client.hpp"
 #include "platform/process.hpp"
+#include "platform/process_tree.hpp"
+#include "infrastructure/ports/probe_port.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::serve {
@@ -21,23 +23,32 @@ using orlesk::testing::TempDir;
 using orlesk::testing::read_file;
 using orlesk::testing::write_file;
 
-// `orlesk serve --port 0 --no-open --data-dir DIR`, stopped with SIGTERM at the end.
+// How a test starts the server beyond `orlesk serve --port 0 --no-open --data-dir DIR`.
+struct ServeSetup {
+  // A PATH for the server, which then opens the browser (with the xdg-open found there).
+  std::optional<std::string> path;
+  std::vector<std::pair<std::string, std::string>> env;
+  bool open_umask = false;  // started under umask 000
+};
+
+// `orlesk serve`, stopped with SIGTERM at the end.
 class ServeProcess {
  public:
-  // `path`: a PATH for the server, which then opens the browser (with the xdg-open found there).
-  // `env`: more of the server's environment.
-  explicit ServeProcess(const fs::path& data_dir, std::optional<std::string> path = std::nullopt,
-                        std::vector<std::pair<std::string, std::string>> env = {}) {
+  explicit ServeProcess(const fs::path& data_dir, ServeSetup setup = {}) {
     const char* binary = std::getenv("ORLESK_BINARY");
     if (binary == nullptr) throw std::runtime_error("ORLESK_BINARY is not set");
     platform::ProcessOptions options;
     options.program = binary;
     options.args = {"serve", "--port", "0", "--no-open", "--data-dir", data_dir.string()};
-    if (path) {
+    if (setup.path) {
       options.args.erase(options.args.begin() + 3);
-      options.env.emplace_back("PATH", *path);
+      options.env.emplace_back("PATH", *setup.path);
     }
-    options.env.insert(options.env.end(), env.begin(), env.end());
+    for (const auto& pair : setup.env) options.env.push_back(pair);
+    if (setup.open_umask) {
+      options.args.insert(options.args.begin(), {"-c", "umask 000; exec \"$0\" \"$@\"", binary});
+      options.program = "/bin/sh";
+    }
     options.stdout_mode = platform::Stdio::Pipe;
     options.stderr_mode = platform::Stdio::Inherit;
     auto started = platform::Process::start(options);
@@ -85,28 +96,15 @@ class ServeProcess {
 
 std::string origin(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
-TEST(ServeBinary, PrintsOnlyTheStartUrlAndTradesTheTokenForACookie) {
+TEST(ServeBinary, PrintsOnlyTheStartUrlAndServesThePageWithoutACookie) {
   TempDir data;
   ServeProcess server(data.path());
-  EXPECT_TRUE(std::regex_match(server.url, std::regex(R"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64})"))) << server.url;
+  EXPECT_TRUE(std::regex_match(server.url, std::regex(R"(http://127\.0\.0\.1:\d+/#token=[0-9a-f]{64})"))) << server.url;
 
-  auto exchange = http_get(server.port, server.url.substr(server.url.find("/?")));
-  EXPECT_EQ(exchange.status, 303);
-  EXPECT_EQ(exchange.header("Location"), "/");
-  std::string set_cookie = exchange.header("Set-Cookie");
-  std::string name = "orlesk-session-" + std::to_string(server.port) + "=";
-  EXPECT_TRUE(set_cookie.starts_with(name)) << set_cookie;
-  EXPECT_TRUE(std::regex_search(set_cookie, std::regex("=[0-9a-f]{64};"))) << set_cookie;
-  for (const char* attribute : {"; HttpOnly", "; SameSite=Strict", "; Path=/"}) {
-    EXPECT_NE(set_cookie.find(attribute), std::string::npos) << attribute;
-  }
-  std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
-
-  // The token stays good for another browser; the cookie is the same.
-  EXPECT_EQ(exchange_token(server.url), cookie);
-
-  auto index = http_get(server.port, "/", {{"Cookie", cookie}});
+  // The files need no credential, and nothing hands one out.
+  auto index = http_get(server.port, "/");
   EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.header("Set-Cookie"), "");
   EXPECT_EQ(index.header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_NE(index.body.find(R"(<meta name="orlesk-host" content="serve">)"), std::string::npos) << index.body;
   std::string csp = index.header("Content-Security-Policy");
@@ -114,10 +112,18 @@ TEST(ServeBinary, PrintsOnlyTheStartUrlAndTradesTheTokenForACookie) {
   EXPECT_NE(csp.find("connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p + ";"), std::string::npos) << csp;
   EXPECT_NE(csp.find("default-src 'self'; base-uri 'self'; script-src 'self'"), std::string::npos) << csp;
   EXPECT_NE(csp.find("object-src 'none'; form-action 'none'"), std::string::npos) << csp;
-  EXPECT_EQ(http_get(server.port, "/index.html", {{"Cookie", cookie}, {"Host", "localhost:" + p}}).status, 200);
+  EXPECT_EQ(http_get(server.port, "/index.html", {{"Host", "localhost:" + p}}).status, 200);
+  // The old token exchange is gone: a token in the query is no credential and buys nothing.
+  auto query = http_get(server.port, "/?token=" + token_of(server.url));
+  EXPECT_EQ(query.status, 200);
+  EXPECT_EQ(query.header("Set-Cookie"), "");
 
-  auto missing = http_get(server.port, "/no/such/file.js", {{"Cookie", cookie}});
+  auto missing = http_get(server.port, "/no/such/file.js");
   EXPECT_EQ(missing.status, 404);
+
+  // The upgrade selects our protocol and never echoes the token.
+  WsClient page(server.port, token_of(server.url), origin(server.port));
+  EXPECT_EQ(page.selected_protocol(), "orlesk");
 
   EXPECT_EQ(server.terminate(), 0);
   EXPECT_EQ(server.rest_of_output(), "") << "nothing but the URL on standard output";
@@ -135,12 +141,12 @@ TEST(ServeBinary, OpensTheBrowserThroughAPrivateRedirectFile) {
              "cat \"$f\" > '" + (bin / "page").string() + ".tmp'\n"
              "mv '" + (bin / "page").string() + ".tmp' '" + (bin / "page").string() + "'\n");
   fs::permissions(bin / "xdg-open", fs::perms(0755));
-  ServeProcess server(data / "data", bin.path().string() + ":/usr/bin:/bin");
+  ServeProcess server(data / "data", {.path = bin.path().string() + ":/usr/bin:/bin"});
   for (int i = 0; i < 1000 && !fs::exists(bin / "page"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(bin / "page"));
 
   const std::string args = read_file(bin / "args");
-  const std::string token = server.url.substr(server.url.find("token=") + 6);
+  const std::string token = token_of(server.url);
   EXPECT_EQ(args, "file://" + (data / "data" / ("start-" + std::to_string(server.port) + ".html")).string());
   EXPECT_EQ(args.find(token), std::string::npos);
   EXPECT_EQ(read_file(bin / "mode"), "600\n");
@@ -154,50 +160,52 @@ TEST(ServeBinary, OpensTheBrowserThroughAPrivateRedirectFile) {
 TEST(ServeBinary, RefusesEveryRequestItCannotIdentify) {
   TempDir data;
   ServeProcess server(data.path());
-  std::string cookie = exchange_token(server.url);
-  std::string p = std::to_string(server.port);
-  std::string other_port = std::to_string(server.port == 65535 ? 1 : server.port + 1);
-  std::string token_path = server.url.substr(server.url.find("/?"));
+  const std::string token = token_of(server.url);
+  const std::string p = std::to_string(server.port);
+  const std::string other_port = std::to_string(server.port == 65535 ? 1 : server.port + 1);
 
   struct Case {
     const char* what;
-    std::string target;
     Headers headers;
   };
   const Case cases[] = {
-      {"no cookie", "/", {}},
-      {"no cookie for an asset", "/index.html", {}},
-      {"wrong token", "/?token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", {}},
-      {"token cut short", token_path.substr(0, token_path.size() - 1), {}},
-      {"wrong cookie", "/", {{"Cookie", "orlesk-session-" + p + "=00"}}},
-      {"cookie of another port", "/", {{"Cookie", "orlesk-session-" + other_port + "=" + cookie.substr(cookie.find('=') + 1)}}},
-      {"foreign Host", "/", {{"Cookie", cookie}, {"Host", "evil.example:" + p}}},
-      {"Host with another port", "/", {{"Cookie", cookie}, {"Host", "127.0.0.1:" + other_port}}},
-      {"no Host", "/", {{"Cookie", cookie}, {"Host", ""}}},
-      {"token with a foreign Host", token_path, {{"Host", "evil.example:" + p}}},
+      {"foreign Host", {{"Host", "evil.example:" + p}}},
+      {"Host with another port", {{"Host", "127.0.0.1:" + other_port}}},
+      {"no Host", {{"Host", ""}}},
   };
   for (const auto& c : cases) {
-    auto reply = http_get(server.port, c.target, c.headers);
+    auto reply = http_get(server.port, "/", c.headers);
     EXPECT_EQ(reply.status, 403) << c.what;
-    EXPECT_EQ(reply.header("Set-Cookie"), "") << c.what;
   }
 
   const std::string good_origin = origin(server.port);
-  EXPECT_EQ(upgrade_status(server.port, std::nullopt, good_origin), 403) << "no cookie";
-  EXPECT_EQ(upgrade_status(server.port, "orlesk-session-" + p + "=00", good_origin), 403) << "wrong cookie";
-  EXPECT_EQ(upgrade_status(server.port, cookie, "http://evil.example"), 403) << "foreign Origin";
-  EXPECT_EQ(upgrade_status(server.port, cookie, "http://evil.example:" + p), 403) << "foreign Origin, our port";
-  EXPECT_EQ(upgrade_status(server.port, cookie, "http://127.0.0.1:" + other_port), 403) << "Origin of another port";
-  EXPECT_EQ(upgrade_status(server.port, cookie, std::nullopt), 403) << "no Origin";
-  EXPECT_EQ(upgrade_status(server.port, cookie, good_origin, "evil.example:" + p), 403) << "foreign Host";
-  EXPECT_EQ(upgrade_status(server.port, cookie, good_origin), 0) << "all present";
-  EXPECT_EQ(upgrade_status(server.port, cookie, "http://localhost:" + p, "localhost:" + p), 0) << "by name";
+  const std::string good = page_protocols(token);
+  struct Upgrade {
+    const char* what;
+    std::optional<std::string> protocols, origin, host;
+    int status;
+  };
+  const Upgrade upgrades[] = {
+      {"no token", std::nullopt, good_origin, std::nullopt, 401},
+      {"only our protocol", "orlesk", good_origin, std::nullopt, 401},
+      {"only the token", "orlesk.token." + token, good_origin, std::nullopt, 401},
+      {"wrong token", page_protocols(std::string(64, '0')), good_origin, std::nullopt, 401},
+      {"token cut short", good.substr(0, good.size() - 1), good_origin, std::nullopt, 401},
+      {"foreign Origin", good, "http://evil.example", std::nullopt, 403},
+      {"foreign Origin, our port", good, "http://evil.example:" + p, std::nullopt, 403},
+      {"Origin of another port", good, "http://127.0.0.1:" + other_port, std::nullopt, 403},
+      {"no Origin", good, std::nullopt, std::nullopt, 403},
+      {"foreign Host", good, good_origin, "evil.example:" + p, 403},
+      {"all present", good, good_origin, std::nullopt, 0},
+      {"by name", good, "http://localhost:" + p, "localhost:" + p, 0},
+  };
+  for (const auto& u : upgrades) EXPECT_EQ(upgrade_status(server.port, u.protocols, u.origin, u.host), u.status) << u.what;
 }
 
 TEST(ServeBinary, CommandsAndShellServicesOverTheWebSocket) {
   TempDir data;
   ServeProcess server(data.path());
-  WsClient page(server.port, exchange_token(server.url), origin(server.port));
+  WsClient page(server.port, token_of(server.url), origin(server.port));
 
   EXPECT_EQ(page.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
   auto unknown = Json::parse(page.call(2, "Scan_folder", "{}"));
@@ -234,24 +242,75 @@ TEST(ServeBinary, CommandsAndShellServicesOverTheWebSocket) {
   EXPECT_TRUE(Json::parse(page.call(10, "plugin:nothing", "{}")).contains("err"));
 }
 
+// The text of the "pty-output" events of `session` until it matches `pattern` (or 20 s pass).
+std::string output_until(WsClient& page, const std::string& session, const std::regex& pattern) {
+  std::string output;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       std::chrono::steady_clock::now() < until && !std::regex_search(output, pattern);) {
+    auto text = page.receive(std::chrono::milliseconds(500));
+    if (!text) continue;
+    for (const auto& message : messages_in(*text)) {
+      auto parsed = Json::parse(message);
+      if (parsed.value("event", "") == "pty-output" && parsed["payload"]["project_id"] == session) {
+        output += parsed["payload"]["data"].get<std::string>();
+      }
+    }
+  }
+  return output;
+}
+
+TEST(ServeBinary, KeepsEveryFolderAndFilePrivateWhateverTheUmaskAndRunsOnlyItsOwnBashrc) {
+  TempDir data, home;
+  write_file(home / ".bashrc", "PS1='$ '\n");
+  ServeProcess server(data / "data", {.env = {{"SHELL", "/bin/bash"}, {"HOME", home.str()}}, .open_umask = true});
+  WsClient page(server.port, token_of(server.url), origin(server.port));
+  const auto open = [&](int id, const std::string& session) {
+    return page.call(id, "open_shell", R"({"projectId":")" + session + R"(","path":")" + home.str() + R"("})");
+  };
+  EXPECT_EQ(open(1, "first"), R"({"id":1,"ok":null})");
+  EXPECT_EQ(page.call(2, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":1})"), R"({"id":2,"ok":null})");
+  EXPECT_EQ(page.call(3, "write_to_pty", R"({"projectId":"first","data":"echo first-$((20+1))\n"})"), R"({"id":3,"ok":null})");
+  EXPECT_TRUE(std::regex_search(output_until(page, "first", std::regex("first-21")), std::regex("first-21")));
+
+  const fs::path rc = data / "data" / "shell-integration" / "bashrc";
+  ASSERT_TRUE(fs::exists(rc));
+  for (const auto& entry : fs::recursive_directory_iterator(data / "data")) {
+    auto mode = static_cast<unsigned>(entry.status().permissions());
+    EXPECT_EQ(mode, entry.is_directory() ? 0700u : 0600u) << entry.path();
+  }
+  EXPECT_EQ(static_cast<unsigned>(fs::status(data / "data").permissions()), 0700u);
+
+  // Changed between two terminals (here by the user; the folder keeps everyone else out): the
+  // second terminal runs our own file again, written afresh for it.
+  write_file(rc, read_file(rc) + "echo PLANTED-$((6*7))\n");
+  fs::permissions(rc, fs::perms(0666));
+  EXPECT_EQ(open(4, "second"), R"({"id":4,"ok":null})");
+  EXPECT_EQ(page.call(5, "write_to_pty", R"({"projectId":"second","data":"echo second-$((20+2))\n"})"), R"({"id":5,"ok":null})");
+  std::string second = output_until(page, "second", std::regex("second-22"));
+  EXPECT_NE(second.find("second-22"), std::string::npos) << second;
+  EXPECT_EQ(second.find("PLANTED-42"), std::string::npos) << second;
+  EXPECT_EQ(read_file(rc).find("PLANTED"), std::string::npos);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(rc).permissions()), 0600u);
+}
+
 TEST(ServeBinary, StoreFilesOutliveTheServerAndDamagedOnesAreKept) {
   TempDir data;
   {
     ServeProcess server(data.path());
-    WsClient page(server.port, exchange_token(server.url), origin(server.port));
+    WsClient page(server.port, token_of(server.url), origin(server.port));
     EXPECT_EQ(page.call(1, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":{"n":1}})"),
               R"({"id":1,"ok":null})");
     EXPECT_EQ(server.terminate(), 0);
   }
   {
     ServeProcess server(data.path());
-    WsClient page(server.port, exchange_token(server.url), origin(server.port));
+    WsClient page(server.port, token_of(server.url), origin(server.port));
     EXPECT_EQ(page.call(1, "plugin:store|get", R"({"store":"workspaces.bin","key":"k"})"), R"({"id":1,"ok":{"n":1}})");
   }
 
   write_file(data / "workspaces.bin", "{\"k\": tr");
   ServeProcess server(data.path());
-  WsClient page(server.port, exchange_token(server.url), origin(server.port));
+  WsClient page(server.port, token_of(server.url), origin(server.port));
   EXPECT_EQ(page.call(1, "plugin:store|get", R"({"store":"workspaces.bin","key":"k"})"), R"({"id":1,"ok":null})");
   EXPECT_EQ(page.call(2, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":2})"), R"({"id":2,"ok":null})");
   int copies = 0;
@@ -268,9 +327,9 @@ TEST(ServeBinary, StoreFilesOutliveTheServerAndDamagedOnesAreKept) {
 TEST(ServeBinary, StopsCleanlyWithPagesConnected) {
   TempDir data;
   ServeProcess server(data.path());
-  std::string cookie = exchange_token(server.url);
-  WsClient a(server.port, cookie, origin(server.port));
-  WsClient b(server.port, cookie, origin(server.port));
+  std::string token = token_of(server.url);
+  WsClient a(server.port, token, origin(server.port));
+  WsClient b(server.port, token, origin(server.port));
   EXPECT_EQ(a.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
   a.send(R"({"id":2,"cmd":"list_ports","args":{}})");  // possibly still in flight at the stop
   EXPECT_EQ(server.terminate(), 0);
@@ -303,8 +362,8 @@ std::vector<int> members_of_session(int session) {
 TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     TempDir data;
-    ServeProcess server(data.path(), std::nullopt, {{"HOME", data.str()}, {"SHELL", "/bin/bash"}});
-    WsClient page(server.port, exchange_token(server.url), origin(server.port));
+    ServeProcess server(data.path(), {.env = {{"HOME", data.str()}, {"SHELL", "/bin/bash"}}});
+    WsClient page(server.port, token_of(server.url), origin(server.port));
     const fs::path pid_file = data / "shell.pid";
     const fs::path ready = data / "ignoring";
     Json open = {{"projectId", "s"}, {"path", data.str()}};
@@ -326,6 +385,90 @@ TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
     // Killed at the end, they may still be on their way out for a moment.
     for (int i = 0; i < 50 && !members_of_session(shell).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(members_of_session(shell), std::vector<int>{}) << strsignal(signal);
+  }
+}
+
+// A port nothing listens on at the moment.
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+  return probe.local_endpoint().port();
+}
+
+// Servers as dev scripts start them: in the background of their script, in a session of their
+// own, ignoring every polite signal, under nohup, detached by a subshell, and a Storybook
+// server. Each writes its process id into "<form>.pid" once it listens on its port.
+constexpr std::pair<const char*, const char*> kServerForms[] = {
+    {"background", "sh -c '$S & sleep 1000'"},
+    {"setsid", "sh -c 'setsid -f $S; sleep 1000'"},
+    {"stubborn", "sh -c 'trap \"\" HUP TERM INT; $S'"},
+    {"nohup", "sh -c 'nohup $S >/dev/null 2>&1 & sleep 1000'"},
+    {"subshell", "sh -c '($S &); sleep 1000'"},
+    {"storybook", "$S"},
+};
+constexpr const char* kServer = R"PY(
+import os, socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(os.getpid()))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+while True: s.accept()[0].close()
+)PY";
+
+// However the server ends (a stop signal, also while a command task still runs, or SIGKILL),
+// within 5 s no server that a run or Storybook started is left and every port is free.
+TEST(ServeBinary, NothingARunOrStorybookStartedOutlivesTheServer) {
+  struct Row {
+    const char* name;
+    int signal;
+    bool task_running;
+  } rows[] = {{"SIGTERM", SIGTERM, false}, {"SIGTERM during a task", SIGTERM, true}, {"SIGKILL", SIGKILL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir data;
+    write_file(data / "server.py", kServer);
+    ServeProcess server(data.path(), {.env = {{"HOME", data.str()}, {"SHELL", "/bin/bash"}}});
+    WsClient page(server.port, token_of(server.url), origin(server.port));
+    std::vector<std::uint16_t> ports;
+    int id = 0;
+    for (const auto& [name, form] : kServerForms) {
+      const std::uint16_t port = free_port();
+      std::string command = form;
+      command.replace(command.find("$S"), 2, "python3 server.py " + std::to_string(port) + " " + name + ".pid");
+      Json args = {{"projectId", name}, {"path", data.str()}, {"command", command}, {"port", port}};
+      if (std::string_view(name) == "storybook") {
+        EXPECT_NE(page.call(++id, "open_storybook", args.dump()).find("\"ok\""), std::string::npos);
+      } else {
+        args.update({{"projectName", name}, {"projectType", "Node"}, {"preferred", port}});
+        EXPECT_NE(page.call(++id, "start_project", args.dump()).find("\"ok\""), std::string::npos) << name;
+      }
+      ports.push_back(port);
+    }
+    if (row.task_running) {
+      // Waits a minute for a port that nothing will ever serve.
+      Json never = {{"projectId", "never"}, {"path", data.str()}, {"command", "sleep 1000"},
+                    {"port", free_port()}};
+      page.send(R"({"id":99,"cmd":"open_storybook","args":)" + never.dump() + "}");
+    }
+    std::vector<int> pids;
+    for (const auto& [name, form] : kServerForms) {
+      const fs::path file = data / (std::string(name) + ".pid");
+      for (int i = 0; i < 1500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(fs::exists(file)) << name;
+      pids.push_back(std::atoi(read_file(file).c_str()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the watcher has looked once
+
+    const auto ended_at = std::chrono::steady_clock::now();
+    server.terminate(row.signal);
+    const auto deadline = ended_at + std::chrono::seconds(5);
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+      while (platform::process_started(pids[i]) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_FALSE(platform::process_started(pids[i])) << kServerForms[i].first;
+      EXPECT_FALSE(ports::probe_port(ports[i])) << kServerForms[i].first;
+    }
   }
 }
 

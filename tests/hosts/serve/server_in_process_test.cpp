@@ -46,7 +46,7 @@ class InProcessServer {
                {"assets/app.js", bytes(packed_[1]), packed_[1].size(), kScript.size()}},
         assets_(assets::AssetStore::from(table_).value()),
         core_({.data_dir = data_.path(), .owns_process = false, .command_threads = 2, .pages = pages}),
-        server_(io_, {.policy = AccessPolicy("tok", "sess"),
+        server_(io_, {.policy = AccessPolicy("tok"),
                       .assets = &assets_,
                       .gate = &gate_,
                       .pages = &core_.pages(),
@@ -55,7 +55,6 @@ class InProcessServer {
     auto listening = server_.listen(0);
     if (!listening) throw std::runtime_error(listening.error().message);
     port = server_.port();
-    cookie = "orlesk-session-" + std::to_string(port) + "=sess";
     origin = "http://127.0.0.1:" + std::to_string(port);
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -92,7 +91,8 @@ class InProcessServer {
   }
 
   std::uint16_t port = 0;
-  std::string cookie, origin;
+  const std::string token = "tok";
+  std::string origin;
 
  private:
   static const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -110,8 +110,8 @@ class InProcessServer {
 
 TEST(ServerInProcess, EventsReachEveryConnectedPage) {
   InProcessServer server;
-  WsClient a(server.port, server.cookie, server.origin);
-  WsClient b(server.port, server.cookie, server.origin);
+  WsClient a(server.port, server.token, server.origin);
+  WsClient b(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
 
   server.handle().emit("pty-output", {{"project_id", "web"}, {"data", "hello\r\n"}});
@@ -134,7 +134,7 @@ TEST(ServerInProcess, EventsReachEveryConnectedPage) {
 
 TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003) {
   InProcessServer server;
-  WsClient page(server.port, server.cookie, server.origin);
+  WsClient page(server.port, server.token, server.origin);
   page.send("not json");
   auto answer = page.receive();
   ASSERT_TRUE(answer);
@@ -144,7 +144,7 @@ TEST(ServerInProcess, BadTextMessagesAreAnsweredAndABinaryMessageClosesWith1003)
 
   // A message over the cap is refused from its header, before its body is read.
   {
-    WsClient big(server.port, server.cookie, server.origin);
+    WsClient big(server.port, server.token, server.origin);
     big.send(R"({"id":3,"cmd":"list_ports","args":{"pad":")" + std::string(bridge::kMaxMessageBytes, 'x') + "\"}}");
     EXPECT_FALSE(big.receive());
     EXPECT_EQ(big.stream().reason().code, boost::beast::websocket::close_code::too_big);
@@ -166,7 +166,7 @@ TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
   {
     InProcessServer server({}, 32);
-    WsClient page(server.port, server.cookie, server.origin);
+    WsClient page(server.port, server.token, server.origin);
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> idle;
     for (int i = 0; i < 150; ++i) {
@@ -175,7 +175,7 @@ TEST(ServerInProcess, IdleConnectionsCannotCrowdOutALoggedInPage) {
     }
     // Each idle connection costs a descriptor here and one in the server: without the cap the
     // server runs out, and the page below could not connect.
-    WsClient late(server.port, server.cookie, server.origin);
+    WsClient late(server.port, server.token, server.origin);
     EXPECT_EQ(late.call(1, "list_ports", "{}"), R"({"id":1,"ok":[]})");
     EXPECT_EQ(page.call(2, "list_ports", "{}"), R"({"id":2,"ok":[]})");
   }
@@ -188,7 +188,7 @@ std::string output_event(const std::string& data) {
 
 TEST(ServerInProcess, MessagesThatWaitTogetherGoOutAsOneArrayInOrderAndALoneOneAsItself) {
   InProcessServer server;
-  WsClient page(server.port, server.cookie, server.origin);
+  WsClient page(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(1));
 
   // A lone event on an idle socket goes out at once, as itself: nothing waits for company.
@@ -230,7 +230,7 @@ TEST(ServerInProcess, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherSender
   // Each case on a fresh page, whose socket is idle.
   struct Page {
     InProcessServer server;
-    WsClient client{server.port, server.cookie, server.origin};
+    WsClient client{server.port, server.token, server.origin};
     void emit(const std::string& data) { server.handle().emit("pty-output", {{"project_id", "web"}, {"data", data}}); }
   };
   {
@@ -275,7 +275,7 @@ TEST(ServerInProcess, AFloodIsSlowedToWhatASlowPageTakesAndNothingIsLost) {
   // overflowing the cap, so it receives every one and stays connected.
   constexpr std::size_t kCap = 1024 * 1024;
   InProcessServer server({.limits = {.max_queued_bytes = kCap, .high_water_bytes = 128 * 1024}, .event_wait = std::chrono::seconds(10)});
-  WsClient slow(server.port, server.cookie, server.origin);
+  WsClient slow(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(1));
 
   constexpr int kEvents = 400;  // 25 MiB, far beyond the cap
@@ -300,8 +300,8 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
   // show): it falls behind alone and is disconnected at the cap.
   constexpr std::size_t kCap = 256 * 1024;
   InProcessServer server({.limits = {.max_queued_bytes = kCap, .high_water_bytes = 64 * 1024}, .event_wait = std::chrono::hours(1)});
-  WsClient slow(server.port, server.cookie, server.origin);  // never reads while events flow
-  WsClient fast(server.port, server.cookie, server.origin);
+  WsClient slow(server.port, server.token, server.origin);  // never reads while events flow
+  WsClient fast(server.port, server.token, server.origin);
   ASSERT_TRUE(server.await_pages(2));
 
   std::atomic<int> fast_received{0};
@@ -337,13 +337,13 @@ TEST(ServerInProcess, APageThatStopsReadingIsDisconnectedAndOthersKeepTheirEvent
 
 TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) {
   InProcessServer server;
-  auto plain = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}});
+  auto plain = http_get(server.port, "/assets/app.js");
   EXPECT_EQ(plain.status, 200);
   EXPECT_EQ(plain.body, kScript);
   EXPECT_EQ(plain.header("Content-Encoding"), "");
   EXPECT_EQ(plain.header("Content-Type"), "text/javascript; charset=utf-8");
 
-  auto packed = http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "gzip, br"}});
+  auto packed = http_get(server.port, "/assets/app.js", {{"Accept-Encoding", "gzip, br"}});
   EXPECT_EQ(packed.status, 200);
   EXPECT_EQ(packed.header("Content-Encoding"), "br");
   std::string unpacked(kScript.size(), '\0');
@@ -352,18 +352,18 @@ TEST(ServerInProcess, AssetsComeBrotliEncodedOrPlainAndPagesCarryTheScriptHash) 
                                     reinterpret_cast<uint8_t*>(unpacked.data())),
             BROTLI_DECODER_RESULT_SUCCESS);
   EXPECT_EQ(unpacked, kScript);
-  EXPECT_EQ(http_get(server.port, "/assets/app.js", {{"Cookie", server.cookie}, {"Accept-Encoding", "br;q=0"}})
+  EXPECT_EQ(http_get(server.port, "/assets/app.js", {{"Accept-Encoding", "br;q=0"}})
                 .header("Content-Encoding"),
             "");
 
-  auto index = http_get(server.port, "/", {{"Cookie", server.cookie}});
+  auto index = http_get(server.port, "/");
   EXPECT_NE(index.header("Content-Security-Policy")
                 .find("script-src 'self' 'sha256-qznLcsROx4GACP2dm0UCKCzCG+HiZ1guq6ZZDob/Tng=';"),
             std::string::npos)
       << index.header("Content-Security-Policy");
   EXPECT_TRUE(index.header("Content-Security-Policy").ends_with("; frame-ancestors 'none'"));
   EXPECT_EQ(index.header("Cache-Control"), "no-store");
-  EXPECT_EQ(http_get(server.port, "/assets/app.js").status, 403) << "assets need the cookie too";
+  EXPECT_EQ(index.header("Set-Cookie"), "");
 }
 
 }  // namespace

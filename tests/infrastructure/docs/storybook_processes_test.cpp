@@ -1,6 +1,7 @@
 // open_storybook with real server programs (a small Python script) started through bash:
 // an announced address, readiness by port, early exit, a time-out, a port already served,
-// and one process per project however many calls overlap.
+// one process per project however many calls overlap, and stopping a server with what it
+// daemonised.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,12 +12,16 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "infrastructure/docs/storybook_processes.hpp"
+#include "infrastructure/ports/probe_port.hpp"
+#include "platform/process_tree.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::docs {
@@ -26,13 +31,24 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 // Modes: "announce" prints addresses (a non-local one first) and listens a second later;
-// "quiet" listens without printing; "mute" announces but never listens; "fail" exits with 2.
+// "quiet" listens without printing; "mute" announces but never listens; "fail" exits with 2;
+// "daemon" leaves a copy of itself in a session of its own, which listens, and waits.
 // Every start appends its pid to "pids" and its arguments and BROWSER to "started".
 constexpr const char* kServer = R"PY(
 import os, socket, sys, time
 port, mode = int(sys.argv[1]), sys.argv[2]
 with open("pids", "a") as f: f.write("%d\n" % os.getpid())
 with open("started", "a") as f: f.write(" ".join(sys.argv[1:]) + " BROWSER=" + os.environ.get("BROWSER", "") + "\n")
+if mode == "daemon":
+    if os.fork() == 0:
+        os.setsid()
+        if os.fork() == 0:
+            mode = "quiet"
+            with open("pids", "a") as f: f.write("%d\n" % os.getpid())
+        else:
+            os._exit(0)
+    else:
+        while True: time.sleep(1)
 if mode == "fail":
     print("cannot start", file=sys.stderr); sys.exit(2)
 if mode in ("announce", "mute"):
@@ -209,6 +225,48 @@ TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersItsPathAndTheSystemText) 
   auto address = table.open({"web", dir / "missing", "true", free_port()});
   ASSERT_FALSE(address.ok());
   EXPECT_EQ(address.error().message, (dir / "missing").string() + ": No such file or directory");
+}
+
+bool gone(int pid) { return !platform::process_started(pid); }
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Stop, and the end of the table (the program's end): the server and the copy it daemonised end,
+// the port is free, and a call still waiting for the server is told.
+TEST_F(StorybookTest, StopAndTheTablesEndEndTheServerWithWhatItDaemonised) {
+  for (bool by_stop : {true, false}) {
+    std::filesystem::remove(dir / "pids");
+    auto port = free_port();
+    std::optional<StorybookProcesses> table(std::in_place);
+    auto opened = table->open(request("web", port, "daemon"));
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_EQ(pids().size(), 2u);
+    // Never ready: it prints nothing and never listens.
+    auto other = request("other", free_port(), "mute");
+    other.command += " >/dev/null 2>&1";
+    auto waiting = std::async(std::launch::async, [&] { return table->open(other); });
+    ASSERT_TRUE(wait_until([&] { return pids().size() == 3; }));
+
+    if (by_stop) {
+      table->stop("web");
+      table->stop("other");
+    } else {
+      table->end_all();
+    }
+    auto answer = waiting.get();
+    ASSERT_FALSE(answer) << *answer;
+    EXPECT_EQ(answer.error().message, "Storybook was stopped");
+    table.reset();
+    for (int pid : pids()) EXPECT_TRUE(wait_until([&] { return gone(pid); }, std::chrono::seconds(5))) << pid;
+    EXPECT_FALSE(ports::probe_port(port));
+  }
 }
 
 }  // namespace

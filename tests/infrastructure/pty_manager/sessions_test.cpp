@@ -21,6 +21,7 @@
 
 #include "app/app_state.hpp"
 #include "infrastructure/pty_manager/detail/shell_readiness.hpp"
+#include "platform/process_tree.hpp"
 #include "testing/fixtures.hpp"
 
 namespace orlesk::pty_manager {
@@ -116,6 +117,37 @@ std::vector<int> session_members(int sid) {
   return out;
 }
 
+// Servers as dev scripts start them: in the background of their script, in a session of their
+// own, ignoring every polite signal, under nohup, and detached by a subshell. Each writes its
+// process id into "<form>.pid" once it listens on its port.
+struct ServerForm {
+  const char* name;
+  const char* script;  // "$S": the server
+};
+constexpr ServerForm kServerForms[] = {
+    {"background", "$S & sleep 1000"},
+    {"setsid", "setsid -f $S; sleep 1000"},
+    {"stubborn", "trap \"\" HUP TERM INT; $S"},
+    {"nohup", "nohup $S >/dev/null 2>&1 & sleep 1000"},
+    {"subshell", "($S &); sleep 1000"},
+};
+constexpr const char* kServer = R"PY(
+import os, socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(os.getpid()))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+while True: s.accept()[0].close()
+)PY";
+
+struct StartedServer {
+  std::string session_id;
+  std::uint16_t port;
+  int pid;
+};
+
+bool gone(int pid) { return !platform::process_started(pid); }
+
 class SessionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,6 +204,28 @@ class SessionsTest : public ::testing::Test {
   StartRequest request(const std::string& id, const std::string& command, std::uint16_t preferred) {
     return {.session_id = id, .project_name = "Web " + id, .type = ProjectType::kNode, .command = command,
             .path = dir.str(), .preferred = preferred};
+  }
+
+  // Starts every server form as a run of its own session in `services`, and waits until each
+  // listens.
+  std::vector<StartedServer> start_server_forms(const SessionServices& into) {
+    orlesk::testing::write_file(dir / "server.py", kServer);
+    std::vector<StartedServer> started;
+    for (const auto& form : kServerForms) {
+      const std::uint16_t port = free_port();
+      const std::string server = "python3 server.py " + std::to_string(port) + " " + form.name + ".pid";
+      std::string script = form.script;
+      script.replace(script.find("$S"), 2, server);
+      const std::string id = std::string("web::") + form.name;
+      EXPECT_TRUE(start_project(into, request(id, "sh -c '" + script + "'", port)));
+      started.push_back({id, port, 0});
+    }
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      const auto pid_file = dir / (std::string(kServerForms[i].name) + ".pid");
+      EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(pid_file); })) << kServerForms[i].name;
+      started[i].pid = std::atoi(orlesk::testing::read_file(pid_file).c_str());
+    }
+    return started;
   }
 
   // Declared before the state: readers are shut out before the handle goes away.
@@ -396,6 +450,42 @@ TEST_F(SessionsTest, StopEndsAProcessThatIgnoresSigtermAtOnceAfterItsGrace) {
   ASSERT_TRUE(wait_until([&] { return state.ports.list().empty(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - stopped_at, kStopGrace + kKillGrace);
   EXPECT_EQ(session_members(sid), std::vector<int>{sid});
+}
+
+// Stop reaches what a run daemonised, and the run's port stays booked until its server is gone.
+TEST_F(SessionsTest, StopEndsEveryFormOfServerAndKeepsThePortBookedUntilItIsGone) {
+  auto servers = start_server_forms(services);
+  for (const auto& server : servers) ASSERT_GT(server.pid, 0) << server.session_id;
+  for (const auto& server : servers) ASSERT_TRUE(stop_project(state.pty_state, state.ports, state.running, server.session_id));
+  std::vector<bool> released(servers.size(), false);
+  ASSERT_TRUE(wait_until([&] {
+    const auto booked = state.ports.list();
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      const bool listed = std::any_of(booked.begin(), booked.end(), [&](const auto& r) { return r.session_id == servers[i].session_id; });
+      if (!listed && !released[i]) {
+        released[i] = true;
+        EXPECT_TRUE(gone(servers[i].pid)) << servers[i].session_id << ": released while its server runs";
+      }
+    }
+    return booked.empty();
+  }, kStopGrace + kKillGrace + 5s));
+  for (const auto& server : servers) {
+    EXPECT_TRUE(gone(server.pid)) << server.session_id;
+    EXPECT_TRUE(wait_until([&] { return !ports::probe_port(server.port); }, 2s)) << server.session_id;
+  }
+}
+
+// The state's end (every host's orderly end) reaches what the runs daemonised too.
+TEST_F(SessionsTest, EndingTheStateEndsEveryFormOfServer) {
+  std::vector<StartedServer> servers;
+  {
+    app::AppState local;
+    SessionServices local_services{handle, local.pty_state, local.running, local.ports};
+    servers = start_server_forms(local_services);
+  }
+  for (const auto& server : servers) {
+    EXPECT_TRUE(wait_until([&] { return gone(server.pid) && !ports::probe_port(server.port); }, 5s)) << server.session_id;
+  }
 }
 
 // Stop, and at once Start in the same session (a Restart): the stopped run's escalation never

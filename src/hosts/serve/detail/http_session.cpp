@@ -1,6 +1,6 @@
-// Request checks and responses of the HTTP side. Order of checks: Host (every request),
-// then the token exchange, then the session cookie (every other request), then for the
-// WebSocket the Origin. Every refusal is 403 and nothing else happens.
+// Request checks and responses of the HTTP side. Order of checks: Host (every request), then
+// for the WebSocket the Origin (403) and the token among the offered subprotocols (401).
+// A refusal does nothing else.
 #include "hosts/serve/detail/http_session.hpp"
 
 #include <chrono>
@@ -69,6 +69,17 @@ std::optional<std::string> target_path(std::string_view target) {
   return out;
 }
 
+// Every Sec-WebSocket-Protocol line of the request, joined as one list.
+template <class Request>
+std::string offered_protocols(const Request& request) {
+  std::string offered;
+  for (auto [it, end] = request.equal_range(http::field::sec_websocket_protocol); it != end; ++it) {
+    if (!offered.empty()) offered += ',';
+    offered += sv(it->value());
+  }
+  return offered;
+}
+
 template <class Request>
 std::shared_ptr<http::response<http::string_body>> make_response(const Request& request, http::status status) {
   auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
@@ -133,27 +144,17 @@ void HttpSession::handle(Request request) {
   auto path = target_path(target);
   if (!path) return write(text_response(request, http::status::bad_request, "Bad request\n"));
 
-  // The token exchange: the start URL's token buys the session cookie, and the page moves
-  // to a URL without the token.
-  if (target.find('?') != std::string_view::npos && request.method() == http::verb::get &&
-      !query_parameter(target, "token").empty()) {
-    if (*path != "/" || !policy.token_matches(query_parameter(target, "token"))) return write(forbidden());
-    identified_ = true;
-    auto response = make_response(request, http::status::see_other);
-    response->set(http::field::location, "/");
-    response->set(http::field::set_cookie, policy.set_cookie());
-    response->prepare_payload();
-    return write(response);
-  }
-
-  auto cookie = request.find(http::field::cookie);
-  if (cookie == request.end() || !policy.cookie_allowed(sv(cookie->value()))) return write(forbidden());
-  identified_ = true;
-
+  // The command channel: our own page, which holds the token (only the page was given it, in
+  // the start URL's fragment). Static files need no credential.
   if (beast::websocket::is_upgrade(request)) {
-    auto origin = request.find(http::field::origin);
     if (*path != "/ipc") return write(text_response(request, http::status::not_found, "Not found\n"));
+    auto origin = request.find(http::field::origin);
     if (origin == request.end() || !policy.origin_allowed(sv(origin->value()))) return write(forbidden());
+    if (!policy.protocols_allowed(offered_protocols(request))) {
+      auto response = text_response(request, http::status::unauthorized, "Unauthorized\n");
+      response->keep_alive(false);
+      return write(response);
+    }
     if (shared_->stopping) return;
     auto session = std::make_shared<WsSession>(std::move(stream_), shared_);
     shared_->track(session);

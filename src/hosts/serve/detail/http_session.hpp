@@ -1,5 +1,5 @@
-// One HTTP connection: checks each request against the access policy, answers the token
-// exchange and the front-end files, and hands a permitted upgrade at /ipc to a WsSession.
+// One HTTP connection: checks each request against the access policy, answers the front-end
+// files, and hands a permitted upgrade at /ipc to a WsSession.
 #pragma once
 
 #include <memory>
@@ -19,7 +19,8 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerShared> shared);
   void start() { read(); }
   void shut() noexcept override;
-  bool anonymous() const noexcept override { return !identified_; }
+  // Only the WebSocket shows the token: every HTTP connection counts as unidentified.
+  bool anonymous() const noexcept override { return true; }
 
  private:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
@@ -33,7 +34,6 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   std::shared_ptr<ServerShared> shared_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-  bool identified_ = false;  // has shown the token or the cookie
 };
 
 }  // namespace orlesk::serve::detail

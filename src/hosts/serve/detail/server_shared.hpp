@@ -15,7 +15,7 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual void shut() noexcept = 0;
-  // True until the connection has shown the token or the session cookie.
+  // True while the connection has not shown the token (every plain HTTP connection).
   virtual bool anonymous() const noexcept { return false; }
 };
 

@@ -7,6 +7,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "hosts/serve/access_policy.hpp"
+
 namespace orlesk::serve::detail {
 
 namespace beast = boost::beast;
@@ -25,8 +27,12 @@ void WsSession::start(beast::http::request<beast::http::string_body> request) {
   // One frame per message: split into 4 KiB fragments (Beast's default), a batch would cost a
   // write and a frame header per fragment again.
   ws_.auto_fragment(false);
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set(beast::http::field::server, "orlesk"); }));
+  // The upgrade was allowed only with our subprotocol among those offered: it is the one
+  // selected (the token beside it is never echoed).
+  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+    response.set(beast::http::field::server, "orlesk");
+    response.set(beast::http::field::sec_websocket_protocol, std::string(kProtocol));
+  }));
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec || self->closed_) {
       self->finish();
