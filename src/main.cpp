@@ -12,6 +12,7 @@
 #if ORLESK_WEBVIEW
 #include "hosts/webview/webview_host.hpp"
 #endif
+#include "platform/app_window.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/tree_watcher.hpp"
 
@@ -68,9 +69,11 @@ int run_call(int argc, char** argv) {
   return 0;
 }
 
-int run_serve(int argc, char** argv, int first) {
+// `app_window`: the page opens in a browser's app window where one is installed (Windows).
+int run_serve(int argc, char** argv, int first, bool app_window = false) {
   orlesk::serve::ServeOptions options;
   options.data_dir = orlesk::app::default_data_dir();
+  if (app_window) options.app_window = orlesk::platform::find_app_window_browser();
   for (int i = first; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -89,8 +92,8 @@ int run_serve(int argc, char** argv, int first) {
   return orlesk::serve::run(options);
 }
 
-// No verb: the desktop window where one can be shown, otherwise the local server, with the
-// reason in one line.
+// No verb: the desktop window where one can be shown, else an app window of an installed
+// browser, else the local server and the default browser (with the reason in one line).
 int run_default(int argc, char** argv) {
 #if ORLESK_WEBVIEW
   orlesk::webview::WebviewOptions options;
@@ -102,7 +105,7 @@ int run_default(int argc, char** argv) {
     } else if (arg == "--automation") {
       options.automation = true;
     } else {
-      return run_serve(argc, argv, 1);  // the local server's options (--port, --no-open)
+      return run_serve(argc, argv, 1, true);  // the local server's options (--port, --no-open)
     }
   }
   std::string why_not;
@@ -113,7 +116,7 @@ int run_default(int argc, char** argv) {
   }
   std::cerr << "orlesk: no window (" << why_not << "); serving to the browser instead\n";
 #endif
-  return run_serve(argc, argv, 1);
+  return run_serve(argc, argv, 1, true);
 }
 
 }  // namespace

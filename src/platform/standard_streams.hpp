@@ -8,4 +8,10 @@ namespace orlesk::platform {
 // Called once at start, before anything is written.
 void use_plain_line_ends();
 
+// Windows: lets go of this process's console when it was made for this process alone (started
+// from the Start menu or Explorer rather than from a console the user typed in), so that its
+// empty window goes away while an app window is the program's only window. Nothing is written
+// to standard output or error after that. No effect elsewhere.
+void release_own_console();
+
 }  // namespace orlesk::platform

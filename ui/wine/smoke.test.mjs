@@ -72,7 +72,7 @@ after(() => {
   if (fixture) rmSync(fixture, { recursive: true, force: true });
 });
 
-test('orlesk.exe is a 64-bit Windows program that imports only system DLLs', () => {
+test('orlesk.exe is a 64-bit Windows program that imports only system DLLs and carries its icon', () => {
   const bytes = readFileSync(EXE);
   assert.equal(bytes.toString('latin1', 0, 2), 'MZ');
   const pe = bytes.readUInt32LE(0x3c);
@@ -89,6 +89,11 @@ test('orlesk.exe is a 64-bit Windows program that imports only system DLLs', () 
   // The runtimes of the compiler (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) and zlib1 are
   // linked in, not imported.
   assert.deepEqual(imports.filter((dll) => /^lib|zlib/i.test(dll)), []);
+
+  // Its icon, which Explorer and the shortcuts show: one group of pictures from 16 to 256 pixels.
+  const resources = spawnSync('wrestool', ['-l', EXE], { encoding: 'utf8' }).stdout ?? '';
+  assert.match(resources, /^--type=14 --name=1 /m, 'the icon group');
+  assert.ok((resources.match(/^--type=3 /gm) ?? []).length >= 6, resources);
 });
 
 test('--version and list_ports answer as on Linux, lines ended by a bare line feed', () => {

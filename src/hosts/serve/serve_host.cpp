@@ -1,10 +1,11 @@
-// `orlesk serve`: the host core, the server on it, the start URL printed and the browser
-// opened; runs until a stop signal.
+// `orlesk serve`: the host core, the server on it, the start URL printed and the browser (or an
+// app window) opened; runs until a stop signal, or until the app window is closed.
 #include "hosts/serve/serve_host.hpp"
 
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 
@@ -15,6 +16,7 @@
 #include "hosts/serve/server.hpp"
 #include "hosts/serve/start_page.hpp"
 #include "platform/opener.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace orlesk::serve {
 
@@ -52,9 +54,32 @@ int run(const ServeOptions& options) {
   // The one line on standard output: scripts read the URL from it.
   std::cout << server.start_url() << std::endl;
   std::optional<std::filesystem::path> start_page;
+  platform::AppWindow window;
+  std::thread window_waiter;
   if (options.open_browser) {
     auto page = write_start_page(options.data_dir, server.port(), server.start_url());
-    Status opened = page ? platform::open_url(page->url) : Status(page.error());
+    if (page && options.app_window) {
+      // The window is handed the start page's file, like the default browser: a process's
+      // command line is no place for the token.
+      auto shown = platform::AppWindow::open(*options.app_window, page->url, options.data_dir);
+      if (shown) {
+        window = std::move(shown).value();
+        window_waiter = std::thread([&window, &server] {
+          window.wait();
+          server.stop();
+        });
+        platform::release_own_console();
+      } else {
+        std::cerr << "orlesk: cannot open a window of " << options.app_window->name << " ("
+                  << shown.error().message << "); opening the default browser\n";
+      }
+    }
+    Status opened;
+    if (!page) {
+      opened = page.error();
+    } else if (!window_waiter.joinable()) {
+      opened = platform::open_url(page->url);
+    }
     if (page) start_page = page->file;
     if (!opened) {
       std::cerr << "orlesk: cannot open the browser (" << opened.error().message << "); open the URL above\n";
@@ -63,6 +88,10 @@ int run(const ServeOptions& options) {
 
   core.on_stop([&server] { server.stop(); });
   io.run();
+  if (window_waiter.joinable()) {
+    window.close();  // stopped by a signal: the window goes too (a no-op when it ended first)
+    window_waiter.join();
+  }
   // Nothing may reach the I/O context from now on; what was posted before is run to let the
   // connections go while their sockets' context still exists.
   gate.close();

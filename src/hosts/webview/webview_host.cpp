@@ -22,7 +22,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
 
+#include "domain/common/identity.hpp"
 #include "domain/common/json_writer.hpp"
 #include "domain/url/local_url.hpp"
 #include "domain/url/openable_url.hpp"
@@ -456,10 +458,15 @@ std::optional<int> run(const WebviewOptions& options, std::string& why_not) {
     why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return std::nullopt;
   }
+  // The identifier names the desktop entry and the icon: with it as the program name, the
+  // desktop finds the entry for our windows (Wayland app id, X11 WM_CLASS).
+  const std::string identifier(kIdentifier);
+  g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     why_not = "the display cannot be opened";
     return std::nullopt;
   }
+  gtk_window_set_default_icon_name(identifier.c_str());  // from the icon theme, where installed
   auto assets = assets::AssetStore::embedded();
   if (!assets) {
     why_not = "the embedded user interface is damaged: " + assets.error().message;

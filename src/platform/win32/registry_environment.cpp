@@ -6,18 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unique_handle.hpp"
+#include "platform/win32/registry_key.hpp"
 
 namespace orlesk::platform::win32 {
 
 namespace {
-
-struct RegistryKeyTraits {
-  using type = HKEY;
-  static type empty() noexcept { return nullptr; }
-  static bool valid(type key) noexcept { return key != nullptr; }
-  static void close(type key) noexcept { ::RegCloseKey(key); }
-};
 
 struct Value {
   std::wstring name;
@@ -29,7 +22,7 @@ std::vector<Value> read_key(HKEY root, const wchar_t* path) {
   std::vector<Value> values;
   HKEY raw = nullptr;
   if (::RegOpenKeyExW(root, path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return values;
-  UniqueHandle<RegistryKeyTraits> key(raw);
+  RegistryKey key(raw);
   DWORD count = 0;
   DWORD max_name = 0;
   DWORD max_data = 0;
