@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "domain/common/json.hpp"
 
@@ -40,6 +41,13 @@ ShellResult sh(const std::string& command, const std::filesystem::path& cwd = {}
 std::string sh_ok(const std::string& command, const std::filesystem::path& cwd = {});
 // Single-quotes `text` for /bin/sh.
 std::string shell_quote(const std::string& text);
+
+// The living (not zombie) processes of session `sid`, its leader included, read from /proc.
+std::vector<int> session_members(int sid);
+
+// A Python server for process tests: `python3 server.py PORT PIDFILE` listens on 127.0.0.1:PORT
+// and then writes its process id into PIDFILE (atomically), and accepts until it is ended.
+extern const char* const kPortServerScript;
 
 // Makes `dir` a git repository on branch main with a local identity and no signing.
 void git_init(const std::filesystem::path& dir);

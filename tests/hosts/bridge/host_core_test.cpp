@@ -18,6 +18,7 @@ namespace orlesk::bridge {
 namespace {
 
 using namespace std::chrono_literals;
+using orlesk::testing::session_members;
 namespace fs = std::filesystem;
 
 // The texts of everything written to a page so far.
@@ -63,25 +64,6 @@ TEST(HostCore, EventsReachEveryPageAndWindowRequestsGoToTheHostOrToThePages) {
   EXPECT_TRUE(drain(*page).empty());
 }
 
-// The living processes of the session `session` (field 6 of /proc/PID/stat).
-std::vector<int> members_of_session(int session) {
-  std::vector<int> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state;
-    int parent = 0, group = 0, sid = 0;
-    fields >> state >> parent >> group >> sid;
-    if (state != "Z" && sid == session) members.push_back(std::stoi(name));
-  }
-  return members;
-}
-
 // With bash as the shell: its start-up file is kept under the data folder (so runs end with
 // their codes), and the end of the core leaves no process of the session: not one in the
 // background, not a nohup run, not one that ignores SIGTERM. A call after the end began is
@@ -119,18 +101,18 @@ TEST(HostCore, TheShellGetsItsMarksAndTheEndLeavesNoSessionProcess) {
                             {"data", "echo $$ > " + testing::shell_quote(pid_file) +
                                          "; sleep 1000 & nohup sleep 1000 >/dev/null 2>&1 & "
                                          "sh -c 'trap \"\" TERM; exec sleep 1000' &\n"}});
-    for (int i = 0; i < 500 && (shell < 0 || members_of_session(shell).size() < 4); ++i) {
+    for (int i = 0; i < 500 && (shell < 0 || session_members(shell).size() < 4); ++i) {
       std::this_thread::sleep_for(20ms);
       std::ifstream in(pid_file);
       if (in >> shell) continue;
       shell = -1;
     }
     ASSERT_GT(shell, 0);
-    ASSERT_GE(members_of_session(shell).size(), 4u);
+    ASSERT_GE(session_members(shell).size(), 4u);
 
     core.end_sessions();
-    for (int i = 0; i < 250 && !members_of_session(shell).empty(); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(members_of_session(shell).empty());
+    for (int i = 0; i < 250 && !session_members(shell).empty(); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(session_members(shell).empty());
     std::promise<std::string> answer;
     core.calls().receive(R"({"id":1,"cmd":"open_shell","args":{"projectId":"t","path":"/"}})",
                          [&answer](std::string text) { answer.set_value(text); });

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 using namespace testing;
 using orlesk::testing::TempDir;
 using orlesk::testing::read_file;
+using orlesk::testing::session_members;
+using orlesk::testing::kPortServerScript;
 using orlesk::testing::write_file;
 
 // How a test starts the server beyond `orlesk serve --port 0 --no-open --data-dir DIR`.
@@ -339,24 +341,6 @@ TEST(ServeBinary, StopsCleanlyWithPagesConnected) {
   EXPECT_FALSE(b.receive(std::chrono::seconds(5)));
 }
 
-// The living processes of the session `session` (field 6 of /proc/PID/stat).
-std::vector<int> members_of_session(int session) {
-  std::vector<int> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = read_file(entry.path() / "stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state;
-    int parent = 0, group = 0, sid = 0;
-    fields >> state >> parent >> group >> sid;
-    if (state != "Z" && sid == session) members.push_back(std::stoi(name));
-  }
-  return members;
-}
-
 // Logout (SIGHUP), `kill` (SIGTERM) and Ctrl-C (SIGINT) all end every process of every session
 // before the server ends: one in the background, a nohup run, one that ignores SIGTERM.
 TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
@@ -374,17 +358,17 @@ TEST(ServeBinary, EveryStopSignalEndsEverySessionProcess) {
                                orlesk::testing::shell_quote(ready.string()) + "; exec sleep 1000' &\n"}};
     page.send(R"({"id":2,"cmd":"write_to_pty","args":)" + write.dump() + "}");
     int shell = -1;
-    for (int i = 0; i < 500 && (shell <= 0 || !fs::exists(ready) || members_of_session(shell).size() < 4); ++i) {
+    for (int i = 0; i < 500 && (shell <= 0 || !fs::exists(ready) || session_members(shell).size() < 4); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       std::string text = read_file(pid_file);
       shell = text.empty() ? -1 : std::atoi(text.c_str());
     }
     ASSERT_GT(shell, 0);
-    ASSERT_GE(members_of_session(shell).size(), 4u) << strsignal(signal);
+    ASSERT_GE(session_members(shell).size(), 4u) << strsignal(signal);
     EXPECT_EQ(server.terminate(signal), 0) << strsignal(signal);
     // Killed at the end, they may still be on their way out for a moment.
-    for (int i = 0; i < 50 && !members_of_session(shell).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(members_of_session(shell), std::vector<int>{}) << strsignal(signal);
+    for (int i = 0; i < 50 && !session_members(shell).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(session_members(shell), std::vector<int>{}) << strsignal(signal);
   }
 }
 
@@ -406,14 +390,6 @@ constexpr std::pair<const char*, const char*> kServerForms[] = {
     {"subshell", "sh -c '($S &); sleep 1000'"},
     {"storybook", "$S"},
 };
-constexpr const char* kServer = R"PY(
-import os, socket, sys
-s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
-with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(os.getpid()))
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-while True: s.accept()[0].close()
-)PY";
 
 // However the server ends (a stop signal, also while a command task still runs, or SIGKILL),
 // within 5 s no server that a run or Storybook started is left and every port is free.
@@ -426,7 +402,7 @@ TEST(ServeBinary, NothingARunOrStorybookStartedOutlivesTheServer) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir data;
-    write_file(data / "server.py", kServer);
+    write_file(data / "server.py", kPortServerScript);
     ServeProcess server(data.path(), {.env = {{"HOME", data.str()}, {"SHELL", "/bin/bash"}}});
     WsClient page(server.port, token_of(server.url), origin(server.port));
     std::vector<std::uint16_t> ports;

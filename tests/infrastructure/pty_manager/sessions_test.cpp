@@ -29,6 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using orlesk::testing::TempDir;
+using orlesk::testing::session_members;
+using orlesk::testing::kPortServerScript;
 
 struct Event {
   std::string name;
@@ -98,25 +100,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
-// The living processes of session `sid` (read from /proc), its leader included.
-std::vector<int> session_members(int sid) {
-  std::vector<int> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = orlesk::testing::read_file(entry.path() / "stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0, group = 0, session = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &session) == 4 &&
-        session == sid && state != 'Z') {
-      out.push_back(std::stoi(name));
-    }
-  }
-  return out;
-}
-
 // Servers as dev scripts start them: in the background of their script, in a session of their
 // own, ignoring every polite signal, under nohup, and detached by a subshell. Each writes its
 // process id into "<form>.pid" once it listens on its port.
@@ -131,14 +114,6 @@ constexpr ServerForm kServerForms[] = {
     {"nohup", "nohup $S >/dev/null 2>&1 & sleep 1000"},
     {"subshell", "($S &); sleep 1000"},
 };
-constexpr const char* kServer = R"PY(
-import os, socket, sys
-s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
-with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(os.getpid()))
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-while True: s.accept()[0].close()
-)PY";
 
 struct StartedServer {
   std::string session_id;
@@ -209,7 +184,7 @@ class SessionsTest : public ::testing::Test {
   // Starts every server form as a run of its own session in `services`, and waits until each
   // listens.
   std::vector<StartedServer> start_server_forms(const SessionServices& into) {
-    orlesk::testing::write_file(dir / "server.py", kServer);
+    orlesk::testing::write_file(dir / "server.py", kPortServerScript);
     std::vector<StartedServer> started;
     for (const auto& form : kServerForms) {
       const std::uint16_t port = free_port();
