@@ -271,7 +271,9 @@ TEST(ServeBinary, KeepsEveryFolderAndFilePrivateWhateverTheUmaskAndRunsOnlyItsOw
   };
   EXPECT_EQ(open(1, "first"), R"({"id":1,"ok":null})");
   EXPECT_EQ(page.call(2, "plugin:store|set", R"({"store":"workspaces.bin","key":"k","value":1})"), R"({"id":2,"ok":null})");
-  EXPECT_EQ(page.call(3, "write_to_pty", R"({"projectId":"first","data":"echo first-$((20+1))\n"})"), R"({"id":3,"ok":null})");
+  // Sent without waiting for the answer: call() skips the events around it, and the echo may
+  // come in the answer's batch.
+  page.send(R"({"id":3,"cmd":"write_to_pty","args":{"projectId":"first","data":"echo first-$((20+1))\n"}})");
   EXPECT_TRUE(std::regex_search(output_until(page, "first", std::regex("first-21")), std::regex("first-21")));
 
   const fs::path rc = data / "data" / "shell-integration" / "bashrc";
@@ -287,7 +289,7 @@ TEST(ServeBinary, KeepsEveryFolderAndFilePrivateWhateverTheUmaskAndRunsOnlyItsOw
   write_file(rc, read_file(rc) + "echo PLANTED-$((6*7))\n");
   fs::permissions(rc, fs::perms(0666));
   EXPECT_EQ(open(4, "second"), R"({"id":4,"ok":null})");
-  EXPECT_EQ(page.call(5, "write_to_pty", R"({"projectId":"second","data":"echo second-$((20+2))\n"})"), R"({"id":5,"ok":null})");
+  page.send(R"({"id":5,"cmd":"write_to_pty","args":{"projectId":"second","data":"echo second-$((20+2))\n"}})");
   std::string second = output_until(page, "second", std::regex("second-22"));
   EXPECT_NE(second.find("second-22"), std::string::npos) << second;
   EXPECT_EQ(second.find("PLANTED-42"), std::string::npos) << second;
