@@ -20,10 +20,13 @@ const VERSION = MSI.match(/orlesk-(.+)-x64\.msi$/)?.[1];
 
 const temp = mkdtempSync(join(tmpdir(), 'orlesk-wine-install-'));
 const prefix = join(temp, 'prefix');
+// Wine keeps its server's folder in TMPDIR: ours, so that it goes with the rest.
+mkdirSync(join(temp, 'tmp'));
 const WINE_ENV = {
   ...process.env,
   WINEPREFIX: prefix,
   HOME: join(temp, 'home'),
+  TMPDIR: join(temp, 'tmp'),
   WINEDEBUG: '-all',
   LC_ALL: 'C.UTF-8',
   // No browser engine or .NET to install, and no menu entries written for the real desktop.
@@ -139,7 +142,7 @@ function standIn(profile) {
   const lines = readFileSync(file, 'utf8').split('\n');
   if (!lines.includes('loaded ')) return null;
   const values = (label) => lines.filter((l) => l.startsWith(`${label} `)).map((l) => l.slice(label.length + 1));
-  return { args: values('arg'), status: values('status')[0], cookie: values('cookie')[0], errors: values('error') };
+  return { args: values('arg'), status: values('status')[0], upgrade: values('upgrade')[0], cookies: values('cookie'), errors: values('error') };
 }
 
 test('with no verb, orlesk.exe opens the registered Edge as an app window and ends with it', async (t) => {
@@ -164,14 +167,15 @@ test('with no verb, orlesk.exe opens the registered Edge as an app window and en
   assert.match(app, /^--app=file:\/\/\/Z:\/.*\/start-\d+\.html$/);
   assert.ok(seen.args.includes(`--user-data-dir=${windowsPath(profile)}`), seen.args.join(' '));
   assert.ok(seen.args.includes('--no-first-run'));
-  assert.match(seen.status, /^HTTP\/1\.1 303/, 'the start page led to the server with a valid token');
-  assert.equal(seen.cookie, 'yes');
+  assert.match(seen.status, /^HTTP\/1\.1 200/, 'the start page leads to the page');
+  assert.match(seen.upgrade, /^HTTP\/1\.1 101/, "the start page's token opens the page's channel");
+  assert.deepEqual(seen.cookies, [], 'no cookie is set');
 
   // A second Orlesk on the same data folder gets a profile of its own, so its window is its own.
   const second = startWindow(data);
   t.after(() => second.proc.kill('SIGKILL'));
   const secondSeen = await until(() => standIn(join(data, 'app-window-2')), 'the second stand-in');
-  assert.match(secondSeen.status ?? '', /^HTTP\/1\.1 303/);
+  assert.match(secondSeen.upgrade ?? '', /^HTTP\/1\.1 101/);
 
   // Closing the first window ends the first Orlesk, and only it.
   writeFileSync(join(profile, 'close'), '');

@@ -17,9 +17,13 @@ const here = dirname(fileURLToPath(import.meta.url));
 const EXE = resolve(process.env.ORLESK_EXE ?? join(here, '..', '..', 'build-windows', 'orlesk.exe'));
 // A Wine prefix of this checkout's own, beside the program (made on first use, about half a
 // minute), so that ending every process in it at the end ends only ours.
+// Wine keeps its server's folder in TMPDIR: one beside the prefix, not the system's.
+const WINE_TMP = join(dirname(EXE), 'wine-tmp');
+mkdirSync(WINE_TMP, { recursive: true });
 const WINE_ENV = {
   ...process.env,
   WINEPREFIX: join(dirname(EXE), 'wine'),
+  TMPDIR: WINE_TMP,
   WINEDEBUG: '-all',
   // Wine turns file names and arguments into Windows text by the locale.
   LC_ALL: 'C.UTF-8',
