@@ -21,15 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orlesk::testing::TempDir;
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using orlesk::testing::wait_until;
 
 TEST(ProcessTreeTest, DescendantsFollowParentsAndSurviveACycle) {
   // 1 ─ 2 ─ 3 ─ 4, 2 ─ 5; 7 ⇄ 8 (ids reused while the table was read); 9 elsewhere.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <sys/wait.h>
 
 namespace orlesk::testing {
@@ -106,6 +107,15 @@ CallResult orlesk_call(const std::string& command, const Json& args) {
   result.out = read_file(out);
   result.err = read_file(err);
   return result;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 std::vector<int> session_members(int sid) {

@@ -1,7 +1,9 @@
 // Test fixtures: temporary folders, files and shell commands. Real parts only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ ShellResult sh(const std::string& command, const std::filesystem::path& cwd = {}
 std::string sh_ok(const std::string& command, const std::filesystem::path& cwd = {});
 // Single-quotes `text` for /bin/sh.
 std::string shell_quote(const std::string& text);
+
+// Polls `done` every 20 ms until it holds (true) or `limit` passes (false).
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // The living (not zombie) processes of session `sid`, its leader included, read from /proc.
 std::vector<int> session_members(int sid);

@@ -227,16 +227,9 @@ TEST_F(StorybookTest, AFolderThatCannotBeEnteredAnswersItsPathAndTheSystemText) 
   EXPECT_EQ(address.error().message, (dir / "missing").string() + ": No such file or directory");
 }
 
-bool gone(int pid) { return !platform::process_started(pid); }
+using orlesk::testing::wait_until;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+bool gone(int pid) { return !platform::process_started(pid); }
 
 // Stop, and the end of the table (the program's end): the server and the copy it daemonised end,
 // the port is free, and a call still waiting for the server is told.

@@ -29,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orlesk::testing::TempDir;
+using orlesk::testing::wait_until;
 using orlesk::testing::session_members;
 using orlesk::testing::kPortServerScript;
 
@@ -89,15 +90,6 @@ std::uint16_t free_port() {
     acceptor.close();
     if (port < 65000 && !ports::probe_port(port) && !ports::probe_port(port + 1) && !ports::probe_port(port + 2)) return port;
   }
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // Servers as dev scripts start them: in the background of their script, in a session of their
