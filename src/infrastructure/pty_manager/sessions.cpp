@@ -78,7 +78,12 @@ void finish_stop(std::shared_ptr<detail::SessionTable> table, ports::PortBook* p
     if (!left.empty()) {
       processes.end(left, false);
       left = await_end(processes, *run, kKillGrace);
-      if (!left.empty()) processes.end(left, true);
+      if (!left.empty()) {
+        processes.end(left, true);
+        // A killed process holds its port until the kernel has finished it, which takes a
+        // moment on a busy machine: the booking waits for that too.
+        await_end(processes, *run, std::chrono::seconds(1));
+      }
     }
     std::shared_lock gate(table->gate);
     if (table->closed) return;
