@@ -1,24 +1,28 @@
 // The flood benchmark (see run). For each renderer and size: one session prints numbered lines as
 // fast as it can into its visible terminal. Prints the time until the last line is on screen,
 // animation-frame intervals meanwhile, the JS heap after GC, what arrived over the socket, and for
-// reference how long the same output takes through a pseudo terminal with nothing drawing it.
-// Then the first load of the page with a workspace of 12 projects: what it transfers.
+// reference how long the same output takes through a pseudo terminal with nothing drawing it and
+// how xterm.js alone draws it in the same browser (a page that loads only xterm.js and writes the
+// same text in 64 KiB chunks as its write callbacks free room). Then the first load of the page with a workspace of 12 projects: what it transfers.
 // Figures in square brackets stand beside their goals.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
 // dom: chromium without WebGL, so xterm draws with its DOM renderer; webgl: chromium's WebGL
-// (software rendering on a machine without a GPU), drawn by xterm's WebGL renderer.
+// (software rendering on a machine without a GPU), where the terminal draws with whatever the
+// automatic renderer choice takes (printed).
 const RENDERERS = (process.env.FLOOD_RENDERERS ?? 'dom,webgl').split(',');
 const STALL_MS = 15_000;
 const OUTPUT_CAP_MIB = 8;
 
+const LINE_TAIL = ' 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const commandFor = (bytes) =>
-  `seq -f 'flood %09g 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
+  `seq -f 'flood %09g${LINE_TAIL}' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
+const XTERM = resolve('node_modules/@xterm/xterm');
 
 const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
 const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
@@ -47,12 +51,9 @@ async function flood(browser, fixture, megabytes, renderer) {
     await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
     const view = page.locator('[data-testid=terminal][data-session="alpha"]');
     await view.locator('.xterm-screen').waitFor();
-    if (renderer === 'webgl') {
-      await view.locator('.xterm-rows').waitFor({ state: 'detached', timeout: 10_000 }).catch(() => {});
-      await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
-    } else {
-      await waitForTerminal(page, 'alpha', /\$/);
-    }
+    await page.waitForTimeout(1000); // the renderer is chosen (WebGL's code loads on demand)
+    if (await view.locator('.xterm-rows').count()) await waitForTerminal(page, 'alpha', /\$/);
+    else await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
     await view.locator('.xterm-screen').click();
     await page.keyboard.type(command);
     const heapBefore = await heapUsed(page);
@@ -106,18 +107,79 @@ async function flood(browser, fixture, megabytes, renderer) {
     const seconds = (result.end - result.start) / 1000;
     const loadNow = load();
     const pty = reference(command);
-    const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(1)}× the undrawn pseudo terminal` : 'no ratio';
-    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}; ${loadNow}]`);
-    if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(1)} s  [${ratio}; goal: within 3×]`);
+    const alone = drawnBy === 'DOM renderer' ? await xtermAlone(browser, megabytes) : null;
+    const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(2)}× the undrawn pseudo terminal` : 'no ratio';
+    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}${renderer === 'webgl' ? ', chosen automatically where chromium has WebGL' : ''}; ${loadNow}]`);
+    if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(2)} s  [${ratio}; goal: within 1.5×${alone ? `; xterm.js alone ${alone.seconds.toFixed(2)} s` : ''}]`);
     else console.log(`the last line never arrived: the socket was closed ${result.closes} time(s) after ${mib(result.received)} of messages`);
     console.log(`received over the socket: ${mib(result.received)} of messages  [in ${result.messages} messages]`);
-    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${over100}  [goal: none over 100 ms]`);
+    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${over100}  [${alone ? `xterm.js alone: ${alone.over100} over 100 ms, worst ${alone.worst.toFixed(1)} ms; goal: no more than xterm.js alone` : 'goal: none over 100 ms'}]`);
     console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
-    console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(1) + ' s'}`);
+    console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(2) + ' s'}`);
+    if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
     await page.close();
     await server.stop();
+  }
+}
+
+/**
+ * xterm.js alone in a page of its own, in a box of the terminal dock's size with the page's
+ * terminal settings: the same numbered lines (with the pseudo terminal's line ends) written in
+ * 64 KiB chunks, four at most waiting, each next one as a write callback frees room. The text is
+ * made before the clock starts; the clock stops when the end mark is in the rendered rows.
+ */
+async function xtermAlone(browser, megabytes) {
+  const page = await browser.context.newPage();
+  try {
+    await page.setContent('<!doctype html><body style="margin:0;background:#2d2a2e"><div id="t" style="width:1270px;height:240px"></div></body>');
+    await page.addStyleTag({ path: join(XTERM, 'css/xterm.css') });
+    await page.addScriptTag({ path: join(XTERM, 'lib/xterm.js') });
+    return await page.evaluate(
+      ({ lines, tail }) =>
+        new Promise((done) => {
+          const term = new window.Terminal({ fontSize: 12, lineHeight: 1.1, fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace', cursorBlink: true });
+          term.open(document.getElementById('t'));
+          const parts = [];
+          for (let i = 1; i <= lines; i++) parts.push(`flood ${String(i).padStart(9, '0')}${tail}\r\n`);
+          parts.push('END-OF-2FLOOD\r\n');
+          const text = parts.join('');
+          parts.length = 0;
+          const CHUNK = 64 * 1024;
+          let at = 0;
+          let waiting = 0;
+          const intervals = [];
+          const rows = document.querySelector('#t .xterm-rows');
+          const start = performance.now();
+          let last = start;
+          const frame = (now) => {
+            intervals.push(now - last);
+            last = now;
+            if (at >= text.length && waiting === 0 && rows.textContent.includes('END-OF-2FLOOD')) {
+              const sorted = intervals.sort((a, b) => a - b);
+              done({ seconds: (performance.now() - start) / 1000, frames: sorted.length, over100: sorted.filter((i) => i > 100).length, worst: sorted.at(-1) });
+              term.dispose();
+            } else requestAnimationFrame(frame);
+          };
+          const feed = () => {
+            while (waiting < 4 && at < text.length) {
+              const chunk = text.slice(at, at + CHUNK);
+              at += CHUNK;
+              waiting++;
+              term.write(chunk, () => {
+                waiting--;
+                feed();
+              });
+            }
+          };
+          requestAnimationFrame(frame);
+          feed();
+        }),
+      { lines: Math.floor((megabytes * 1e6) / 81), tail: LINE_TAIL },
+    );
+  } finally {
+    await page.close();
   }
 }
 

@@ -43,8 +43,6 @@ export class PtyService {
   #errors: PtyServiceOptions['errors'];
   #now: () => number;
   #output: OutputStore;
-  /** Sessions whose tab was closed while they ran nothing: output that still trickles in is dropped. */
-  #closed = new Set<string>();
   #tabs = $state<string[]>([]);
   #activeTab = $state<string | null>(null);
   #running = new SvelteSet<string>();
@@ -129,7 +127,6 @@ export class PtyService {
 
   /** Takes one piece of a session's output, in the order the session printed it. */
   appendOutput(sessionId: string, text: string): void {
-    if (this.#closed.has(sessionId)) return;
     this.#output.append(sessionId, text);
   }
 
@@ -142,16 +139,14 @@ export class PtyService {
     return this.#running.has(sessionId) ? 1 : 0;
   }
 
-  /** A session without a tab that runs nothing holds no output. */
+  /**
+   * A session without a tab that runs nothing lets its output go. Its shell lives on (the core
+   * keeps it for the next start), so what it prints later, a prompt, is kept anew; such text is
+   * the first to go when the ceiling is reached.
+   */
   #freeIfDone(sessionId: string): void {
     if (this.#tabs.includes(sessionId) || this.#running.has(sessionId)) return;
     this.#output.free(sessionId);
-    this.#closed.add(sessionId);
-  }
-
-  /** Output of the session is kept again (it is opened or started anew). */
-  #reopen(sessionId: string): void {
-    this.#closed.delete(sessionId);
   }
 
   // A project is named by its workspace and its id: project ids are unique only within one.
@@ -184,7 +179,6 @@ export class PtyService {
   // --- sessions -----------------------------------------------------------------------------
 
   async ensureShell(project: Project): Promise<void> {
-    this.#reopen(project.id);
     await this.#bridge.invoke('open_shell', { projectId: project.id, path: project.path });
   }
 
@@ -357,7 +351,6 @@ export class PtyService {
   // --- tabs ---------------------------------------------------------------------------------
 
   openTerminalTab(sessionId: string): void {
-    this.#reopen(sessionId);
     if (!this.#tabs.includes(sessionId)) this.#tabs = [...this.#tabs, sessionId];
     this.#activeTab = sessionId;
     this.#minimized = false;

@@ -296,7 +296,7 @@ describe('PtyService for the dock', () => {
 });
 
 describe('PtyService output held', () => {
-  it('frees the output of a session once it has no tab and runs nothing, and drops what trickles in after', async () => {
+  it('frees the output of a session once it has no tab and runs nothing', async () => {
     const { core, pty } = setup();
     await pty.startSession(project(undefined, 'web'));
     pty.openTerminalTab('shell');
@@ -306,19 +306,23 @@ describe('PtyService output held', () => {
 
     await pty.closeTerminalTab('web'); // stops the run, then closes
     expect([pty.logText('web'), pty.outputHeld]).toEqual(['', 2]);
-    core.emit('pty-output', { project_id: 'web', data: 'late line\r\n' });
-    expect(pty.logText('web')).toBe('');
+    // The shell lives on: its next prompt is kept anew, from position 0.
+    core.emit('pty-output', { project_id: 'web', data: '$ ' });
+    expect(pty.readLog('web')).toEqual({ from: 0, text: '$ ', end: 2 });
 
     // Ended while its tab is open: kept; the tab closed afterwards: freed.
     core.emit('project-exited', { project_id: 'shell', exit_code: 0 });
     expect(pty.logText('shell')).toBe('$ ');
     pty.removeTerminalTab('shell');
-    expect(pty.outputHeld).toBe(0);
+    expect(pty.logText('shell')).toBe('');
 
-    // Opened again: its output is kept again.
-    pty.openTerminalTab('web');
-    core.emit('pty-output', { project_id: 'web', data: 'back' });
-    expect(pty.logText('web')).toBe('back');
+    // Running without a tab: kept until the run ends.
+    await pty.startSession(project(undefined, 'api'));
+    pty.removeTerminalTab('api');
+    core.emit('pty-output', { project_id: 'api', data: 'up' });
+    expect(pty.logText('api')).toBe('up');
+    core.emit('project-exited', { project_id: 'api', exit_code: 0 });
+    expect(pty.logText('api')).toBe('');
   });
 
   it('over the ceiling, sheds stopped hidden output first, then running hidden, the terminal on screen last', async () => {
