@@ -76,7 +76,7 @@ test('a hidden terminal is not written to; shown, it catches up in order, from a
   await tab('beta').click();
   await eventually(() => sawOnWire('HIDDEN-DONE-2'), { what: "alpha's output on the wire", timeout: 60_000 });
   await frames();
-  assert.doesNotMatch(await terminalText(page, alpha), /hidden 00000/, 'the hidden terminal was written to');
+  assert.doesNotMatch(await terminalText(page, alpha), /hidden \d{7}/, 'the hidden terminal was written to');
 
   await tab('alpha').click();
   const text = await waitForTerminal(page, alpha, /^HIDDEN-DONE-2$/m, 60_000);
