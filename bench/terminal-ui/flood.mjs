@@ -8,7 +8,8 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
@@ -22,7 +23,7 @@ const OUTPUT_CAP_MIB = 8;
 const LINE_TAIL = ' 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const commandFor = (bytes) =>
   `seq -f 'flood %09g${LINE_TAIL}' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
-const XTERM = resolve('node_modules/@xterm/xterm');
+const XTERM = fileURLToPath(new URL('../../ui/node_modules/@xterm/xterm', import.meta.url));
 
 const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
 const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
@@ -49,22 +50,26 @@ async function flood(browser, fixture, megabytes, renderer) {
   try {
     await importFolder(page, fixture.folder, 'alpha');
     await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
-    const view = page.locator('[data-testid=terminal][data-session="alpha"]');
+    // The dock's one terminal; its session id is the project's, named with its workspace.
+    await page.getByTestId('terminal').waitFor();
+    const session = await page.getByTestId('terminal').getAttribute('data-session');
+    const view = page.locator(`[data-testid=terminal][data-session="${session}"]`);
     await view.locator('.xterm-screen').waitFor();
     await page.waitForTimeout(1000); // the renderer is chosen (WebGL's code loads on demand)
-    if (await view.locator('.xterm-rows').count()) await waitForTerminal(page, 'alpha', /\$/);
+    if (await view.locator('.xterm-rows').count()) await waitForTerminal(page, session, /\$/);
     else await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
     await view.locator('.xterm-screen').click();
     await page.keyboard.type(command);
     const heapBefore = await heapUsed(page);
-    await page.evaluate(() => {
+    await page.evaluate(({ session, hidden }) => {
       const state = (window.__flood = { intervals: [], start: 0, end: 0 });
       let last = performance.now();
-      const view = document.querySelector('[data-testid=terminal][data-session="alpha"]');
+      const view = document.querySelector(`[data-testid=terminal][data-session="${session}"]`);
       // On screen: the DOM renderer's rows show the end mark; a canvas cannot be read, so there
       // the end mark has arrived and the terminal has nothing left to write (it is drawn in the
       // frame after that).
       const shown = () => {
+        if (hidden) return window.__arrived; // a minimised dock's terminal is not written to
         const rows = view.querySelector('.xterm-rows');
         if (rows) return rows.textContent.includes('END-OF-2FLOOD');
         return window.__arrived && view.getAttribute('aria-busy') === 'false';
@@ -81,7 +86,7 @@ async function flood(browser, fixture, megabytes, renderer) {
       window.__closes = 0;
       window.__arrived = false;
       requestAnimationFrame(frame);
-    });
+    }, { session, hidden: !!process.env.FLOOD_HIDDEN });
     await page.keyboard.press('Enter');
     // FLOOD_HIDDEN=1: the dock is minimised, so nothing is drawn (tells transport from drawing).
     if (process.env.FLOOD_HIDDEN) await page.getByRole('button', { name: 'Minimize terminal' }).click();
@@ -151,10 +156,14 @@ async function xtermAlone(browser, megabytes) {
           let waiting = 0;
           const intervals = [];
           const rows = document.querySelector('#t .xterm-rows');
-          const start = performance.now();
-          let last = start;
+          let start = 0;
+          let last = 0;
           const frame = (now) => {
-            intervals.push(now - last);
+            if (start) intervals.push(now - last);
+            else {
+              start = performance.now(); // the clock starts with the first frame and the first write
+              feed();
+            }
             last = now;
             if (at >= text.length && waiting === 0 && rows.textContent.includes('END-OF-2FLOOD')) {
               const sorted = intervals.sort((a, b) => a - b);
@@ -174,7 +183,6 @@ async function xtermAlone(browser, megabytes) {
             }
           };
           requestAnimationFrame(frame);
-          feed();
         }),
       { lines: Math.floor((megabytes * 1e6) / 81), tail: LINE_TAIL },
     );
