@@ -1,6 +1,6 @@
 // Several shells printing at once against a real `orlesk serve`: a hidden terminal is not written
 // to while its output arrives and catches up, in order, when it is shown (a tab brought to the
-// front, a minimised dock shown again); a shell on screen echoes what is typed while two hidden
+// front, a minimised dock shown again, the page seen again); a shell on screen echoes what is typed while two hidden
 // ones print, and the renderer setting takes the DOM where WebGL is software.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -91,6 +91,20 @@ test('a hidden terminal is not written to; shown, it catches up in order, from a
   await eventually(() => sawOnWire('behind-42'), { what: 'the short output on the wire' });
   await page.getByRole('button', { name: 'Show terminal' }).click();
   await waitForTerminal(page, alpha, /^behind-42$/m);
+
+  // The same while the page itself cannot be seen (a background tab, a minimised window).
+  const pageVisibility = (state) =>
+    page.evaluate((s) => {
+      Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+  await type(alpha, 'sleep 1; echo unseen-$((6*7))');
+  await pageVisibility('hidden');
+  await eventually(() => sawOnWire('unseen-42'), { what: 'the output on the wire' });
+  await frames();
+  assert.doesNotMatch(await terminalText(page, alpha), /^unseen-42$/m);
+  await pageVisibility('visible');
+  await waitForTerminal(page, alpha, /^unseen-42$/m);
   assert.deepEqual(page.problems, []);
 });
 
