@@ -87,6 +87,7 @@ async function flood(browser, fixture, megabytes, renderer) {
       window.__arrived = false;
       requestAnimationFrame(frame);
     }, { session, hidden: !!process.env.FLOOD_HIDDEN });
+    const profiler = process.env.FLOOD_PROFILE ? await startProfile(page) : null;
     await page.keyboard.press('Enter');
     // FLOOD_HIDDEN=1: the dock is minimised, so nothing is drawn (tells transport from drawing).
     if (process.env.FLOOD_HIDDEN) await page.getByRole('button', { name: 'Minimize terminal' }).click();
@@ -105,6 +106,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     const result = await page.evaluate(() => ({
       ...window.__flood, received: window.__received, messages: window.__messages, closes: window.__closes,
     }));
+    const profile = profiler ? await profiler.stop() : null;
     const drawnBy = (await view.locator('.xterm-rows').count()) ? 'DOM renderer' : 'WebGL renderer';
     const heap = await heapUsed(page);
     const sorted = [...result.intervals].sort((a, b) => a - b);
@@ -122,11 +124,42 @@ async function flood(browser, fixture, megabytes, renderer) {
     console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
     console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(2) + ' s'}`);
     if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
+    if (profile) console.log(profile);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
     await page.close();
     await server.stop();
   }
+}
+
+/**
+ * FLOOD_PROFILE=1: samples the page's main thread during the flood; `stop()` answers the
+ * functions with the most time of their own, each with its file, and the idle share.
+ */
+async function startProfile(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+  await cdp.send('Profiler.start');
+  return {
+    async stop() {
+      const { profile } = await cdp.send('Profiler.stop');
+      await cdp.detach();
+      const byNode = new Map(profile.nodes.map((n) => [n.id, n]));
+      const self = new Map();
+      let total = 0;
+      profile.samples.forEach((id, i) => {
+        const ms = (profile.timeDeltas[i] ?? 0) / 1000;
+        const { functionName, url } = byNode.get(id).callFrame;
+        const key = `${functionName || '(anonymous)'} ${url ? url.split('/').pop().split('?')[0] : ''}`.trim();
+        self.set(key, (self.get(key) ?? 0) + ms);
+        total += ms;
+      });
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+      return `page main thread during the flood, ${(total / 1000).toFixed(1)} s sampled; most time of their own:\n` +
+        top.map(([k, ms]) => `  ${(ms / 1000).toFixed(2).padStart(6)} s  ${((100 * ms) / total).toFixed(1).padStart(5)}%  ${k}`).join('\n');
+    },
+  };
 }
 
 /**
