@@ -9,7 +9,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
@@ -115,6 +116,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     const loadNow = load();
     const pty = reference(command);
     const alone = drawnBy === 'DOM renderer' ? await xtermAlone(browser, megabytes) : null;
+    const fed = alone ? await xtermAlone(browser, megabytes, { feed: true }) : null;
     const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(2)}× the undrawn pseudo terminal` : 'no ratio';
     console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}${renderer === 'webgl' ? ', chosen automatically where chromium has WebGL' : ''}; ${loadNow}]`);
     if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(2)} s  [${ratio}; goal: within 1.5×${alone ? `; xterm.js alone ${alone.seconds.toFixed(2)} s` : ''}]`);
@@ -124,6 +126,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
     console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(2) + ' s'}`);
     if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
+    if (fed) console.log(`the page's feed alone (its output store and pump into xterm.js, no socket): ${fed.seconds.toFixed(2)} s, ${fed.frames} frames, over 100 ms: ${fed.over100}  [${(fed.seconds / alone.seconds).toFixed(2)}× xterm.js alone]`);
     if (profile) console.log(profile);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
@@ -167,15 +170,19 @@ async function startProfile(page) {
  * terminal settings: the same numbered lines (with the pseudo terminal's line ends) written in
  * 64 KiB chunks, four at most waiting, each next one as a write callback frees room. The text is
  * made before the clock starts; the clock stops when the end mark is in the rendered rows.
+ * With `feed`, the page's own feed instead (its output store and pump, bundled from the sources)
+ * writes the text, which arrives in 5 KiB pieces, one task of eight pieces at a time, kept at
+ * most 2 MiB ahead of what was written: the draw path without the socket.
  */
-async function xtermAlone(browser, megabytes) {
+async function xtermAlone(browser, megabytes, { feed = false } = {}) {
   const page = await browser.context.newPage();
   try {
     await page.setContent('<!doctype html><body style="margin:0;background:#2d2a2e"><div id="t" style="width:1270px;height:240px"></div></body>');
     await page.addStyleTag({ path: join(XTERM, 'css/xterm.css') });
     await page.addScriptTag({ path: join(XTERM, 'lib/xterm.js') });
+    if (feed) await page.addScriptTag({ content: await feedBundle() });
     return await page.evaluate(
-      ({ lines, tail }) =>
+      ({ lines, tail, feed }) =>
         new Promise((done) => {
           const term = new window.Terminal({ fontSize: 12, lineHeight: 1.1, fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace', cursorBlink: true });
           term.open(document.getElementById('t'));
@@ -184,9 +191,41 @@ async function xtermAlone(browser, megabytes) {
           parts.push('END-OF-2FLOOD\r\n');
           const text = parts.join('');
           parts.length = 0;
-          const CHUNK = 64 * 1024;
           let at = 0;
-          let waiting = 0;
+          let pending = () => false;
+          let write;
+          if (feed) {
+            const { OutputStore, OutputPump } = window.feed;
+            const store = new OutputStore();
+            const pump = new OutputPump({ read: (from, max) => store.read('s', from, max), write: (t, parsed) => term.write(t, parsed) });
+            store.watch('s', () => pump.pump());
+            const PIECE = 5 * 1024;
+            const channel = new MessageChannel();
+            pending = () => pump.busy || store.end('s') > pump.position;
+            write = () => {
+              for (let n = 0; n < 8 && at < text.length && store.end('s') - pump.position < 2 * 1024 * 1024; n++) {
+                store.append('s', text.slice(at, at + PIECE));
+                at += PIECE;
+              }
+              if (at < text.length) channel.port2.postMessage(0);
+            };
+            channel.port1.onmessage = write;
+          } else {
+            const CHUNK = 64 * 1024;
+            let waiting = 0;
+            pending = () => waiting > 0;
+            write = () => {
+              while (waiting < 4 && at < text.length) {
+                const chunk = text.slice(at, at + CHUNK);
+                at += CHUNK;
+                waiting++;
+                term.write(chunk, () => {
+                  waiting--;
+                  write();
+                });
+              }
+            };
+          }
           const intervals = [];
           const rows = document.querySelector('#t .xterm-rows');
           let start = 0;
@@ -195,33 +234,46 @@ async function xtermAlone(browser, megabytes) {
             if (start) intervals.push(now - last);
             else {
               start = performance.now(); // the clock starts with the first frame and the first write
-              feed();
+              write();
             }
             last = now;
-            if (at >= text.length && waiting === 0 && rows.textContent.includes('END-OF-2FLOOD')) {
+            if (at >= text.length && !pending() && rows.textContent.includes('END-OF-2FLOOD')) {
               const sorted = intervals.sort((a, b) => a - b);
               done({ seconds: (performance.now() - start) / 1000, frames: sorted.length, over100: sorted.filter((i) => i > 100).length, worst: sorted.at(-1) });
               term.dispose();
             } else requestAnimationFrame(frame);
           };
-          const feed = () => {
-            while (waiting < 4 && at < text.length) {
-              const chunk = text.slice(at, at + CHUNK);
-              at += CHUNK;
-              waiting++;
-              term.write(chunk, () => {
-                waiting--;
-                feed();
-              });
-            }
-          };
           requestAnimationFrame(frame);
         }),
-      { lines: Math.floor((megabytes * 1e6) / 81), tail: LINE_TAIL },
+      { lines: Math.floor((megabytes * 1e6) / 81), tail: LINE_TAIL, feed },
     );
   } finally {
     await page.close();
   }
+}
+
+/** The page's output store and pump as one script that sets `window.feed`. */
+async function feedBundle() {
+  // The bundler Vite brings, found from the front end's folder.
+  const { rolldown } = await import(pathToFileURL(createRequire(new URL('../../ui/package.json', import.meta.url)).resolve('rolldown')).href);
+  const ui = fileURLToPath(new URL('../../ui/', import.meta.url));
+  const entry = 'virtual:feed';
+  const bundle = await rolldown({
+    input: entry,
+    logLevel: 'warn',
+    plugins: [{
+      name: 'feed-entry',
+      resolveId: (id) => (id === entry ? id : null),
+      load: (id) => (id === entry
+        ? `import { OutputStore } from ${JSON.stringify(join(ui, 'services/OutputStore.ts'))};\n` +
+          `import { OutputPump } from ${JSON.stringify(join(ui, 'views/terminal/flowControl.ts'))};\n` +
+          'window.feed = { OutputStore, OutputPump };\n'
+        : null),
+    }],
+  });
+  const { output } = await bundle.generate({ format: 'iife' });
+  await bundle.close();
+  return output[0].code;
 }
 
 /** A folder of 12 projects covering every logo: two each of Node, Angular, Rust and Go, one of the others. */
