@@ -1,24 +1,30 @@
 // The flood benchmark (see run). For each renderer and size: one session prints numbered lines as
 // fast as it can into its visible terminal. Prints the time until the last line is on screen,
 // animation-frame intervals meanwhile, the JS heap after GC, what arrived over the socket, and for
-// reference how long the same output takes through a pseudo terminal with nothing drawing it.
-// Then the first load of the page with a workspace of 12 projects: what it transfers.
+// reference how long the same output takes through a pseudo terminal with nothing drawing it and
+// how xterm.js alone draws it in the same browser (a page that loads only xterm.js and writes the
+// same text in 64 KiB chunks as its write callbacks free room). Then the first load of the page with a workspace of 12 projects: what it transfers.
 // Figures in square brackets stand beside their goals.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
 // dom: chromium without WebGL, so xterm draws with its DOM renderer; webgl: chromium's WebGL
-// (software rendering on a machine without a GPU), drawn by xterm's WebGL renderer.
+// (software rendering on a machine without a GPU), where the terminal draws with whatever the
+// automatic renderer choice takes (printed).
 const RENDERERS = (process.env.FLOOD_RENDERERS ?? 'dom,webgl').split(',');
 const STALL_MS = 15_000;
 const OUTPUT_CAP_MIB = 8;
 
+const LINE_TAIL = ' 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const commandFor = (bytes) =>
-  `seq -f 'flood %09g 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
+  `seq -f 'flood %09g${LINE_TAIL}' 1 ${Math.floor(bytes / 81)}; echo END-OF-$((1+1))FLOOD`;
+const XTERM = fileURLToPath(new URL('../../ui/node_modules/@xterm/xterm', import.meta.url));
 
 const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
 const mib = (n) => `${(n / 1024 / 1024).toFixed(1)} MiB`;
@@ -45,25 +51,26 @@ async function flood(browser, fixture, megabytes, renderer) {
   try {
     await importFolder(page, fixture.folder, 'alpha');
     await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
-    const view = page.locator('[data-testid=terminal][data-session="alpha"]');
+    // The dock's one terminal; its session id is the project's, named with its workspace.
+    await page.getByTestId('terminal').waitFor();
+    const session = await page.getByTestId('terminal').getAttribute('data-session');
+    const view = page.locator(`[data-testid=terminal][data-session="${session}"]`);
     await view.locator('.xterm-screen').waitFor();
-    if (renderer === 'webgl') {
-      await view.locator('.xterm-rows').waitFor({ state: 'detached', timeout: 10_000 }).catch(() => {});
-      await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
-    } else {
-      await waitForTerminal(page, 'alpha', /\$/);
-    }
+    await page.waitForTimeout(1000); // the renderer is chosen (WebGL's code loads on demand)
+    if (await view.locator('.xterm-rows').count()) await waitForTerminal(page, session, /\$/);
+    else await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
     await view.locator('.xterm-screen').click();
     await page.keyboard.type(command);
     const heapBefore = await heapUsed(page);
-    await page.evaluate(() => {
+    await page.evaluate(({ session, hidden }) => {
       const state = (window.__flood = { intervals: [], start: 0, end: 0 });
       let last = performance.now();
-      const view = document.querySelector('[data-testid=terminal][data-session="alpha"]');
+      const view = document.querySelector(`[data-testid=terminal][data-session="${session}"]`);
       // On screen: the DOM renderer's rows show the end mark; a canvas cannot be read, so there
       // the end mark has arrived and the terminal has nothing left to write (it is drawn in the
       // frame after that).
       const shown = () => {
+        if (hidden) return window.__arrived; // a minimised dock's terminal is not written to
         const rows = view.querySelector('.xterm-rows');
         if (rows) return rows.textContent.includes('END-OF-2FLOOD');
         return window.__arrived && view.getAttribute('aria-busy') === 'false';
@@ -80,7 +87,8 @@ async function flood(browser, fixture, megabytes, renderer) {
       window.__closes = 0;
       window.__arrived = false;
       requestAnimationFrame(frame);
-    });
+    }, { session, hidden: !!process.env.FLOOD_HIDDEN });
+    const profiler = process.env.FLOOD_PROFILE ? await startProfile(page) : null;
     await page.keyboard.press('Enter');
     // FLOOD_HIDDEN=1: the dock is minimised, so nothing is drawn (tells transport from drawing).
     if (process.env.FLOOD_HIDDEN) await page.getByRole('button', { name: 'Minimize terminal' }).click();
@@ -99,6 +107,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     const result = await page.evaluate(() => ({
       ...window.__flood, received: window.__received, messages: window.__messages, closes: window.__closes,
     }));
+    const profile = profiler ? await profiler.stop() : null;
     const drawnBy = (await view.locator('.xterm-rows').count()) ? 'DOM renderer' : 'WebGL renderer';
     const heap = await heapUsed(page);
     const sorted = [...result.intervals].sort((a, b) => a - b);
@@ -106,19 +115,165 @@ async function flood(browser, fixture, megabytes, renderer) {
     const seconds = (result.end - result.start) / 1000;
     const loadNow = load();
     const pty = reference(command);
-    const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(1)}× the undrawn pseudo terminal` : 'no ratio';
-    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}; ${loadNow}]`);
-    if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(1)} s  [${ratio}; goal: within 3×]`);
+    const alone = drawnBy === 'DOM renderer' ? await xtermAlone(browser, megabytes) : null;
+    const fed = alone ? await xtermAlone(browser, megabytes, { feed: true }) : null;
+    const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(2)}× the undrawn pseudo terminal` : 'no ratio';
+    console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}${renderer === 'webgl' ? ', chosen automatically where chromium has WebGL' : ''}; ${loadNow}]`);
+    if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(2)} s  [${ratio}; goal: within 1.5×${alone ? `; xterm.js alone ${alone.seconds.toFixed(2)} s` : ''}]`);
     else console.log(`the last line never arrived: the socket was closed ${result.closes} time(s) after ${mib(result.received)} of messages`);
     console.log(`received over the socket: ${mib(result.received)} of messages  [in ${result.messages} messages]`);
-    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${over100}  [goal: none over 100 ms]`);
+    console.log(`animation frames: ${sorted.length}, interval median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms, over 100 ms: ${over100}  [${alone ? `xterm.js alone: ${alone.over100} over 100 ms, worst ${alone.worst.toFixed(1)} ms; goal: no more than xterm.js alone` : 'goal: none over 100 ms'}]`);
     console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
-    console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(1) + ' s'}`);
+    console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(2) + ' s'}`);
+    if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
+    if (fed) console.log(`the page's feed alone (its output store and pump into xterm.js, no socket): ${fed.seconds.toFixed(2)} s, ${fed.frames} frames, over 100 ms: ${fed.over100}  [${(fed.seconds / alone.seconds).toFixed(2)}× xterm.js alone]`);
+    if (profile) console.log(profile);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
     await page.close();
     await server.stop();
   }
+}
+
+/**
+ * FLOOD_PROFILE=1: samples the page's main thread during the flood; `stop()` answers the
+ * functions with the most time of their own, each with its file, and the idle share.
+ */
+async function startProfile(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+  await cdp.send('Profiler.start');
+  return {
+    async stop() {
+      const { profile } = await cdp.send('Profiler.stop');
+      await cdp.detach();
+      const byNode = new Map(profile.nodes.map((n) => [n.id, n]));
+      const self = new Map();
+      let total = 0;
+      profile.samples.forEach((id, i) => {
+        const ms = (profile.timeDeltas[i] ?? 0) / 1000;
+        const { functionName, url } = byNode.get(id).callFrame;
+        const key = `${functionName || '(anonymous)'} ${url ? url.split('/').pop().split('?')[0] : ''}`.trim();
+        self.set(key, (self.get(key) ?? 0) + ms);
+        total += ms;
+      });
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+      return `page main thread during the flood, ${(total / 1000).toFixed(1)} s sampled; most time of their own:\n` +
+        top.map(([k, ms]) => `  ${(ms / 1000).toFixed(2).padStart(6)} s  ${((100 * ms) / total).toFixed(1).padStart(5)}%  ${k}`).join('\n');
+    },
+  };
+}
+
+/**
+ * xterm.js alone in a page of its own, in a box of the terminal dock's size with the page's
+ * terminal settings: the same numbered lines (with the pseudo terminal's line ends) written in
+ * 64 KiB chunks, four at most waiting, each next one as a write callback frees room. The text is
+ * made before the clock starts; the clock stops when the end mark is in the rendered rows.
+ * With `feed`, the page's own feed instead (its output store and pump, bundled from the sources)
+ * writes the text, which arrives in 5 KiB pieces, one task of eight pieces at a time, kept at
+ * most 2 MiB ahead of what was written: the draw path without the socket.
+ */
+async function xtermAlone(browser, megabytes, { feed = false } = {}) {
+  const page = await browser.context.newPage();
+  try {
+    await page.setContent('<!doctype html><body style="margin:0;background:#2d2a2e"><div id="t" style="width:1270px;height:240px"></div></body>');
+    await page.addStyleTag({ path: join(XTERM, 'css/xterm.css') });
+    await page.addScriptTag({ path: join(XTERM, 'lib/xterm.js') });
+    if (feed) await page.addScriptTag({ content: await feedBundle() });
+    return await page.evaluate(
+      ({ lines, tail, feed }) =>
+        new Promise((done) => {
+          const term = new window.Terminal({ fontSize: 12, lineHeight: 1.1, fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Consolas, monospace', cursorBlink: true });
+          term.open(document.getElementById('t'));
+          const parts = [];
+          for (let i = 1; i <= lines; i++) parts.push(`flood ${String(i).padStart(9, '0')}${tail}\r\n`);
+          parts.push('END-OF-2FLOOD\r\n');
+          const text = parts.join('');
+          parts.length = 0;
+          let at = 0;
+          let pending = () => false;
+          let write;
+          if (feed) {
+            const { OutputStore, OutputPump } = window.feed;
+            const store = new OutputStore();
+            const pump = new OutputPump({ read: (from, max) => store.read('s', from, max), write: (t, parsed) => term.write(t, parsed) });
+            store.watch('s', () => pump.pump());
+            const PIECE = 5 * 1024;
+            const channel = new MessageChannel();
+            pending = () => pump.busy || store.end('s') > pump.position;
+            write = () => {
+              for (let n = 0; n < 8 && at < text.length && store.end('s') - pump.position < 2 * 1024 * 1024; n++) {
+                store.append('s', text.slice(at, at + PIECE));
+                at += PIECE;
+              }
+              if (at < text.length) channel.port2.postMessage(0);
+            };
+            channel.port1.onmessage = write;
+          } else {
+            const CHUNK = 64 * 1024;
+            let waiting = 0;
+            pending = () => waiting > 0;
+            write = () => {
+              while (waiting < 4 && at < text.length) {
+                const chunk = text.slice(at, at + CHUNK);
+                at += CHUNK;
+                waiting++;
+                term.write(chunk, () => {
+                  waiting--;
+                  write();
+                });
+              }
+            };
+          }
+          const intervals = [];
+          const rows = document.querySelector('#t .xterm-rows');
+          let start = 0;
+          let last = 0;
+          const frame = (now) => {
+            if (start) intervals.push(now - last);
+            else {
+              start = performance.now(); // the clock starts with the first frame and the first write
+              write();
+            }
+            last = now;
+            if (at >= text.length && !pending() && rows.textContent.includes('END-OF-2FLOOD')) {
+              const sorted = intervals.sort((a, b) => a - b);
+              done({ seconds: (performance.now() - start) / 1000, frames: sorted.length, over100: sorted.filter((i) => i > 100).length, worst: sorted.at(-1) });
+              term.dispose();
+            } else requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+        }),
+      { lines: Math.floor((megabytes * 1e6) / 81), tail: LINE_TAIL, feed },
+    );
+  } finally {
+    await page.close();
+  }
+}
+
+/** The page's output store and pump as one script that sets `window.feed`. */
+async function feedBundle() {
+  // The bundler Vite brings, found from the front end's folder.
+  const { rolldown } = await import(pathToFileURL(createRequire(new URL('../../ui/package.json', import.meta.url)).resolve('rolldown')).href);
+  const ui = fileURLToPath(new URL('../../ui/', import.meta.url));
+  const entry = 'virtual:feed';
+  const bundle = await rolldown({
+    input: entry,
+    logLevel: 'warn',
+    plugins: [{
+      name: 'feed-entry',
+      resolveId: (id) => (id === entry ? id : null),
+      load: (id) => (id === entry
+        ? `import { OutputStore } from ${JSON.stringify(join(ui, 'services/OutputStore.ts'))};\n` +
+          `import { OutputPump } from ${JSON.stringify(join(ui, 'views/terminal/flowControl.ts'))};\n` +
+          'window.feed = { OutputStore, OutputPump };\n'
+        : null),
+    }],
+  });
+  const { output } = await bundle.generate({ format: 'iife' });
+  await bundle.close();
+  return output[0].code;
 }
 
 /** A folder of 12 projects covering every logo: two each of Node, Angular, Rust and Go, one of the others. */

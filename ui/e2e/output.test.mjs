@@ -1,7 +1,7 @@
 // Terminal output under load against a real `orlesk serve`: a 20 MB flood of numbered lines
 // reaches the page whole and in order and leaves the terminal holding its last lines; the WebGL
-// renderer draws where the browser has WebGL and hands over to the DOM renderer when its context
-// is lost, keeping the content.
+// renderer, when chosen, hands over to the DOM renderer when its context is lost, keeping the
+// content.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, eventually } from './helpers.mjs';
@@ -130,6 +130,8 @@ test('20 MB of numbered lines arrive whole and in order, and the terminal keeps 
 
 test('with WebGL the terminal draws into a canvas; when the context is lost it draws with the DOM, content kept', async () => {
   const browser = await launchBrowser({ webgl: true });
+  // This WebGL is software (no GPU here), which the automatic choice passes over: force it.
+  await browser.context.addInitScript(() => localStorage.setItem('orlesk-terminal-renderer', 'webgl'));
   try {
     const { page, alpha } = await openAlphaTerminal(browser);
     const view = terminal(page, alpha);

@@ -3,7 +3,7 @@
 // failing command.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, labFixture, importFolder, waitForTerminal, terminalText, httpGet, eventually } from './helpers.mjs';
+import { startApp, labFixture, importFolder, waitForTerminal, httpGet, eventually } from './helpers.mjs';
 
 let app;
 let fixture;
@@ -108,7 +108,9 @@ test('a runner that waits for another starts after it is ready, each in its titl
   await waitForTerminal(page, second, /Waiting for node api\.js to be ready…/);
   const text = await waitForTerminal(page, second, /web started after api/, 60_000);
   assert.ok(text.indexOf('Waiting for node api.js') < text.indexOf('web started after api'));
-  assert.match(await terminalText(page, await sessionOfTab('duo · 1')), /Compiled successfully/);
+  // The first runner's tab is hidden behind the second's: shown, it catches up.
+  await dock().getByTestId('terminal-tab').filter({ hasText: 'duo · 1' }).click();
+  await waitForTerminal(page, await sessionOfTab('duo · 1'), /Compiled successfully/);
   await rowOf('duo').getByTestId('status').getByText('Running').waitFor();
 
   await rowOf('duo').getByRole('button', { name: 'Stop duo' }).click();

@@ -56,3 +56,32 @@ describe('OutputBuffer.read with a limit', () => {
     expect(all).toBe(b.text());
   });
 });
+
+describe('OutputBuffer.dropOldest', () => {
+  it.each([
+    ['to the end of the line the cut falls in', ['ab\ncd\nef', 'gh\n'], 1, 3, 'cd\nefgh\n'],
+    ['exactly, when the cut ends a line', ['ab\ncd\n'], 3, 3, 'cd\n'],
+    ['only the count, when the line goes on in a later chunk', ['abcd', 'ef\n'], 2, 2, 'cdef\n'],
+    ['across chunks, whole ones first', ['ab\n', 'cd\n', 'ef\n'], 4, 6, 'ef\n'],
+    ['everything, when asked for more than is kept', ['ab\n', 'cd'], 99, 5, ''],
+    ['nothing, for nothing asked', ['ab'], 0, 0, 'ab'],
+  ])('drops %s', (_, parts, count, dropped, kept) => {
+    const b = new OutputBuffer(100);
+    parts.forEach((p, i) => b.append(p, i + 1));
+    expect(b.dropOldest(count)).toBe(dropped);
+    expect(b.text()).toBe(kept);
+    // Positions stay absolute: what is kept is read from where it always was.
+    expect(b.read(b.start).text).toBe(kept);
+    expect(b.end).toBe(parts.join('').length);
+  });
+
+  it('answers the stamp and the length of the oldest chunk kept', () => {
+    const b = new OutputBuffer(100);
+    expect(b.oldestStamp).toBe(Infinity);
+    b.append('abc\n', 7);
+    b.append('de\n', 9);
+    expect([b.oldestStamp, b.oldestChunkLength]).toEqual([7, 4]);
+    b.dropOldest(4);
+    expect([b.oldestStamp, b.oldestChunkLength]).toEqual([9, 3]);
+  });
+});

@@ -15,6 +15,8 @@ export class OutputBuffer {
   #chunks: string[] = [];
   /** Absolute position of the first character of each chunk (of its original text). */
   #offsets: number[] = [];
+  /** When each chunk arrived, in an order shared with other buffers (see `append`). */
+  #stamps: number[] = [];
   #head = 0; // index of the first live chunk in #chunks
   #start = 0; // absolute position of the first kept character
   #end = 0; // absolute position after the last character
@@ -38,12 +40,45 @@ export class OutputBuffer {
     return this.#end - this.#start;
   }
 
-  append(text: string): void {
+  /**
+   * `stamp` orders this chunk among the chunks of every buffer of one owner (a counter), so the
+   * owner can drop the oldest text of several buffers first; a lone buffer leaves it out.
+   */
+  append(text: string, stamp = 0): void {
     if (!text) return;
     this.#chunks.push(text);
     this.#offsets.push(this.#end);
+    this.#stamps.push(stamp);
     this.#end += text.length;
     this.#trim();
+  }
+
+  /** The stamp of the oldest text kept; Infinity when nothing is kept. */
+  get oldestStamp(): number {
+    return this.length > 0 ? this.#stamps[this.#head] : Infinity;
+  }
+
+  /** Characters kept of the oldest chunk. */
+  get oldestChunkLength(): number {
+    return this.length > 0 ? this.#chunks[this.#head].length : 0;
+  }
+
+  /**
+   * Drops at least `count` of the oldest characters (all when fewer are kept) and the rest of the
+   * line the cut falls in, when that line ends within the chunk it goes on in, so what is kept
+   * starts on a line of its own. Answers how many characters went.
+   */
+  dropOldest(count: number): number {
+    const before = this.length;
+    if (count <= 0 || before === 0) return 0;
+    const want = Math.min(count, before);
+    const endsLine = this.read(this.#start + want - 1, 1).text === '\n';
+    this.#drop(want);
+    if (!endsLine && this.length > 0) {
+      const lineEnd = this.#chunks[this.#head].indexOf('\n');
+      if (lineEnd >= 0) this.#drop(lineEnd + 1);
+    }
+    return before - this.length;
   }
 
   /**
@@ -96,7 +131,11 @@ export class OutputBuffer {
   }
 
   #trim(): void {
-    let excess = this.length - this.#cap;
+    this.#drop(this.length - this.#cap);
+  }
+
+  #drop(count: number): void {
+    let excess = Math.min(count, this.length);
     while (excess > 0) {
       const chunk = this.#chunks[this.#head];
       if (chunk.length <= excess) {
@@ -114,6 +153,7 @@ export class OutputBuffer {
     if (this.#head > 1024 && this.#head * 2 > this.#chunks.length) {
       this.#chunks = this.#chunks.slice(this.#head);
       this.#offsets = this.#offsets.slice(this.#head);
+      this.#stamps = this.#stamps.slice(this.#head);
       this.#head = 0;
     }
   }

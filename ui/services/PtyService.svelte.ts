@@ -2,7 +2,8 @@
 // commands and the only listener of "pty-output" and "project-exited".
 import { SvelteMap, SvelteSet } from 'svelte/reactivity';
 import type { Bridge, Unlisten } from './bridge';
-import { OutputBuffer, OUTPUT_CAP, type OutputSlice } from './OutputBuffer';
+import { OUTPUT_CAP, type OutputSlice } from './OutputBuffer';
+import { OutputStore, TOTAL_OUTPUT_CAP } from './OutputStore';
 import type { PortLeaseService } from './PortLeaseService.svelte';
 import { preferredPort } from './ports';
 import { QUIET_EXITS, belongsTo, projectSessionId, resolveRunners, sessionIdFor, sessionProject, startOrder } from './runners';
@@ -31,6 +32,8 @@ export interface PtyServiceOptions {
   /** Where failures of fire-and-forget calls (input, resize) are recorded. */
   errors?: { record(error: unknown): void };
   outputCap?: number;
+  /** Characters of output kept over all sessions. */
+  totalOutputCap?: number;
   now?: () => number;
 }
 
@@ -38,11 +41,8 @@ export class PtyService {
   #bridge: Bridge;
   #ports: PortLeaseService;
   #errors: PtyServiceOptions['errors'];
-  #cap: number;
   #now: () => number;
-  #buffers = new Map<string, OutputBuffer>();
-  /** Bumped on every append, so views re-read only the sessions that changed. */
-  #revisions = new SvelteMap<string, number>();
+  #output: OutputStore;
   #tabs = $state<string[]>([]);
   #activeTab = $state<string | null>(null);
   #running = new SvelteSet<string>();
@@ -56,7 +56,11 @@ export class PtyService {
     this.#bridge = options.bridge;
     this.#ports = options.ports;
     this.#errors = options.errors;
-    this.#cap = options.outputCap ?? OUTPUT_CAP;
+    this.#output = new OutputStore({
+      sessionCap: options.outputCap ?? OUTPUT_CAP,
+      totalCap: options.totalOutputCap ?? TOTAL_OUTPUT_CAP,
+      rank: (id) => this.#rank(id),
+    });
     this.#now = options.now ?? (() => Date.now());
     this.#unlisten.push(
       this.#bridge.listen('pty-output', (p) => {
@@ -91,9 +95,12 @@ export class PtyService {
     return this.#exitCodes;
   }
 
-  /** Changes whenever the session prints; read it to re-run when output arrives. */
-  logRevision(sessionId: string): number {
-    return this.#revisions.get(sessionId) ?? 0;
+  /**
+   * Calls `watcher` right after each piece of the session's output is kept (not through the page's
+   * reactive state); answers the function that stops it.
+   */
+  watchOutput(sessionId: string, watcher: () => void): () => void {
+    return this.#output.watch(sessionId, watcher);
   }
 
   /**
@@ -101,24 +108,45 @@ export class PtyService {
    * back `end` next time. Text dropped by the cap is skipped: `from` of the answer is then larger.
    */
   readLog(sessionId: string, from = 0, max = Infinity): OutputSlice {
-    const buffer = this.#buffers.get(sessionId);
-    return buffer ? buffer.read(from, max) : { from: 0, text: '', end: 0 };
+    return this.#output.read(sessionId, from, max);
   }
 
   /** Absolute position after the session's newest output. */
   logEnd(sessionId: string): number {
-    return this.#buffers.get(sessionId)?.end ?? 0;
+    return this.#output.end(sessionId);
   }
 
   logText(sessionId: string): string {
-    return this.#buffers.get(sessionId)?.text() ?? '';
+    return this.#output.text(sessionId);
   }
 
+  /** Characters of output kept over all sessions. */
+  get outputHeld(): number {
+    return this.#output.total;
+  }
+
+  /** Takes one piece of a session's output, in the order the session printed it. */
   appendOutput(sessionId: string, text: string): void {
-    let buffer = this.#buffers.get(sessionId);
-    if (!buffer) this.#buffers.set(sessionId, (buffer = new OutputBuffer(this.#cap)));
-    buffer.append(text);
-    this.#revisions.set(sessionId, (this.#revisions.get(sessionId) ?? 0) + 1);
+    this.#output.append(sessionId, text);
+  }
+
+  /**
+   * Which output goes first when all sessions together hold too much: that of sessions stopped
+   * and hidden, then running and hidden; the terminal on screen last.
+   */
+  #rank(sessionId: string): number {
+    if (sessionId === this.#activeTab && !this.#minimized && this.#tabs.includes(sessionId)) return 2;
+    return this.#running.has(sessionId) ? 1 : 0;
+  }
+
+  /**
+   * A session without a tab that runs nothing lets its output go. Its shell lives on (the core
+   * keeps it for the next start), so what it prints later, a prompt, is kept anew; such text is
+   * the first to go when the ceiling is reached.
+   */
+  #freeIfDone(sessionId: string): void {
+    if (this.#tabs.includes(sessionId) || this.#running.has(sessionId)) return;
+    this.#output.free(sessionId);
   }
 
   // A project is named by its workspace and its id: project ids are unique only within one.
@@ -263,6 +291,7 @@ export class PtyService {
     await this.#bridge.invoke('stop_project', { projectId: sessionId });
     this.#ports.forget(sessionId);
     this.#running.delete(sessionId);
+    this.#freeIfDone(sessionId);
   }
 
   async stopProject(workspaceId: string, projectId: string): Promise<void> {
@@ -316,6 +345,7 @@ export class PtyService {
     this.#ports.forget(sessionId);
     this.#running.delete(sessionId);
     this.#exitCodes.set(sessionId, typeof code === 'number' ? code : null);
+    this.#freeIfDone(sessionId);
   }
 
   // --- tabs ---------------------------------------------------------------------------------
@@ -363,10 +393,12 @@ export class PtyService {
   }
 
   #removeTabs(match: (id: string) => boolean): void {
+    const gone = this.#tabs.filter(match);
+    if (gone.length === 0) return;
     const next = this.#tabs.filter((id) => !match(id));
-    if (next.length === this.#tabs.length) return;
     this.#tabs = next;
     if (this.#activeTab !== null && match(this.#activeTab)) this.#activeTab = next[next.length - 1] ?? null;
     if (next.length === 0) this.#minimized = false;
+    for (const id of gone) this.#freeIfDone(id);
   }
 }

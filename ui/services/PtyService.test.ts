@@ -294,3 +294,55 @@ describe('PtyService for the dock', () => {
     expect(pty.logEnd('a')).toBe(11);
   });
 });
+
+describe('PtyService output held', () => {
+  it('frees the output of a session once it has no tab and runs nothing', async () => {
+    const { core, pty } = setup();
+    await pty.startSession(project(undefined, 'web'));
+    pty.openTerminalTab('shell');
+    core.emit('pty-output', { project_id: 'web', data: 'served\r\n' });
+    core.emit('pty-output', { project_id: 'shell', data: '$ ' });
+    expect(pty.outputHeld).toBe(10);
+
+    await pty.closeTerminalTab('web'); // stops the run, then closes
+    expect([pty.logText('web'), pty.outputHeld]).toEqual(['', 2]);
+    // The shell lives on: its next prompt is kept anew, from position 0.
+    core.emit('pty-output', { project_id: 'web', data: '$ ' });
+    expect(pty.readLog('web')).toEqual({ from: 0, text: '$ ', end: 2 });
+
+    // Ended while its tab is open: kept; the tab closed afterwards: freed.
+    core.emit('project-exited', { project_id: 'shell', exit_code: 0 });
+    expect(pty.logText('shell')).toBe('$ ');
+    pty.removeTerminalTab('shell');
+    expect(pty.logText('shell')).toBe('');
+
+    // Running without a tab: kept until the run ends.
+    await pty.startSession(project(undefined, 'api'));
+    pty.removeTerminalTab('api');
+    core.emit('pty-output', { project_id: 'api', data: 'up' });
+    expect(pty.logText('api')).toBe('up');
+    core.emit('project-exited', { project_id: 'api', exit_code: 0 });
+    expect(pty.logText('api')).toBe('');
+  });
+
+  it('over the ceiling, sheds stopped hidden output first, then running hidden, the terminal on screen last', async () => {
+    const core = new ScriptedBridge((cmd, args) =>
+      cmd === 'start_project' ? { project_id: args.projectId, port: null, preferred: null, moved: false, listening: false, command: args.command } : cmd === 'list_ports' ? [] : null,
+    );
+    const pty = new PtyService({ bridge: core, ports: new PortLeaseService(core), outputCap: 1000, totalOutputCap: 300 });
+    pty.openTerminalTab('idle');
+    await pty.startSession(project(undefined, 'server'));
+    pty.openTerminalTab('front');
+    const line = (tag: string) => `${tag.padEnd(9, '.')}\n`.repeat(10); // 100 characters
+    for (const id of ['front', 'idle', 'server']) core.emit('pty-output', { project_id: id, data: line(id) });
+    core.emit('pty-output', { project_id: 'front', data: line('front2') });
+    expect([pty.logText('idle'), pty.logText('server').length, pty.outputHeld]).toEqual(['', 100, 300]);
+    core.emit('pty-output', { project_id: 'front', data: line('front3') });
+    expect([pty.logText('server'), pty.logText('front').length]).toEqual(['', 300]);
+    // Minimised, the front terminal is hidden too, and as it runs nothing its oldest text goes first.
+    pty.minimizeTerminal();
+    core.emit('pty-output', { project_id: 'server', data: line('server2') });
+    expect(pty.logText('server')).toBe(line('server2'));
+    expect(pty.logText('front')).toBe(line('front2') + line('front3'));
+  });
+});

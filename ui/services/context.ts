@@ -9,6 +9,7 @@ import { DialogService } from './DialogService.svelte';
 import { WorkspaceStoreService } from './WorkspaceStoreService';
 import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
+import { TerminalRendererSetting } from './TerminalRendererSetting.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
 import { EnvironmentService } from './EnvironmentService';
@@ -27,6 +28,7 @@ export interface Services {
   dialogs: DialogService;
   workspaces: WorkspaceService;
   pty: PtyService;
+  terminalRenderer: TerminalRendererSetting;
   opener: OpenerService;
   environment: EnvironmentService;
   branches: BranchSwitchService;
@@ -75,6 +77,7 @@ export function createServices(b: Bridge): Services {
     dialogs,
     workspaces,
     pty,
+    terminalRenderer: new TerminalRendererSetting(),
     opener,
     environment: new EnvironmentService(b),
     branches: new BranchSwitchService({ bridge: b, workspaces, errors }),
