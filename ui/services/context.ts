@@ -9,6 +9,7 @@ import { DialogService } from './DialogService.svelte';
 import { WorkspaceStoreService } from './WorkspaceStoreService';
 import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
+import { WorkspaceRuns } from './WorkspaceRuns.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
 import { EnvironmentService } from './EnvironmentService';
@@ -27,6 +28,8 @@ export interface Services {
   dialogs: DialogService;
   workspaces: WorkspaceService;
   pty: PtyService;
+  /** Start all and Stop all of a workspace. */
+  runs: WorkspaceRuns;
   opener: OpenerService;
   environment: EnvironmentService;
   branches: BranchSwitchService;
@@ -75,6 +78,7 @@ export function createServices(b: Bridge): Services {
     dialogs,
     workspaces,
     pty,
+    runs: new WorkspaceRuns({ pty, errors }),
     opener,
     environment: new EnvironmentService(b),
     branches: new BranchSwitchService({ bridge: b, workspaces, errors }),
