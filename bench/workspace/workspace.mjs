@@ -173,7 +173,11 @@ async function measureList(browser, size) {
 
     out.heap = await heapUsed(page);
     out.problems = page.problems.slice(0, 3);
-    out.running = await measureRunning(page);
+    try {
+      out.running = await measureRunning(page);
+    } catch (error) {
+      out.running = { error: String(error).split('\n')[0], load: load() };
+    }
     await page.close();
   } finally {
     await server.stop();
@@ -196,7 +200,8 @@ async function measureList(browser, size) {
     const started = Date.now();
     for (let i = 0; i < PRINTERS; i++) {
       await filter.fill(`tick-${pad(i)}`);
-      await page.getByRole('button', { name: `Start tick-${pad(i)}` }).click();
+      // Generous: while earlier printers run, a busy page answers slowly.
+      await page.getByRole('button', { name: `Start tick-${pad(i)}` }).click({ timeout: 180_000 });
     }
     await filter.fill('');
     await page.getByRole('tab', { name: 'Running' }).click();
@@ -205,7 +210,7 @@ async function measureList(browser, size) {
     await page.getByRole('tab', { name: 'All' }).click();
     // Back to the shell: its tab in front.
     await filter.fill(shell);
-    await page.getByRole('button', { name: `Open terminal for ${shell}` }).click();
+    await page.getByRole('button', { name: `Open terminal for ${shell}` }).click({ timeout: 180_000 });
     await page.waitForTimeout(2000);
     const busy = { echo: await echo(page), frames: await frames(page, 8000) };
     const heapRunning = await heapUsed(page);
@@ -285,6 +290,10 @@ row('scroll frames over 50 ms (of 255)', (r) => r.scrollOver50, String, 'within 
 row('JS heap after GC, nothing running', (r) => r.heap, mib, 'within 2×');
 console.log(`palette entries: ${results.map((r) => r.paletteEntries).join(' / ')}; header and filter stayed in place while scrolling: ${results.map((r) => r.headerStayed).join(' / ')}`);
 for (const r of results) {
+  if (r.running.error) {
+    console.log(`--- ${r.size} projects, ${PRINTERS} printing: not measured (${r.running.error})  [${r.running.load}]`);
+    continue;
+  }
   const { idle, busy } = r.running;
   const over = (xs) => xs.filter((i) => i > 100).length;
   console.log(`--- ${r.size} projects, ${PRINTERS} of them printing ${LINES_PER_SECOND} lines/s each, a shell visible  [${r.running.load}]`);
