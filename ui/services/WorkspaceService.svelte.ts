@@ -1,5 +1,9 @@
 // The user's workspaces and the selected one. Every change goes through here and is saved whole.
 //
+// Loading shows the stored list at once; the git state of every project is then read in the
+// background, at most GIT_READS_IN_FLIGHT at a time (the active workspace first), and applied in
+// batches, so a large list is usable before its repositories have been read.
+//
 // Writes never lose each other's change: an operation that awaits the core (scan, inspection, git
 // read) builds its new list from the list current when its answer arrives, with no await between
 // reading that list and replacing it, and saves run one after another in the order the changes were
@@ -18,6 +22,7 @@ import {
   normalisePath,
   uniqueId,
 } from './workspaces';
+import { mapLimit } from './parallel';
 import {
   DEFAULT_ICON,
   type GitSummary,
@@ -47,10 +52,17 @@ export interface WorkspaceServiceOptions {
   now?: () => Date;
 }
 
+/** Git reads of the background refresh that run at once: the core does each on its slow lane. */
+export const GIT_READS_IN_FLIGHT = 4;
+/** Answers of the background refresh are applied together at most this often. */
+export const GIT_APPLY_MS = 100;
+
 /** A failure raised by this service itself (as opposed to a core command's error string). */
 export class WorkspaceError extends Error {}
 
 const CLEAN: GitSummary = { dirty: false, ahead: 0, behind: 0 };
+
+const gitKey = (workspaceId: string, projectId: string) => `${workspaceId}\n${projectId}`;
 
 export class WorkspaceService {
   #workspaces = $state<Workspace[]>([]);
@@ -64,6 +76,14 @@ export class WorkspaceService {
   #saves: Promise<void> = Promise.resolve();
   /** Settles when the stored list is in memory; new workspaces wait for it so none is lost. */
   #loaded: Promise<void> = Promise.resolve();
+  /** Projects (by workspace and project id) whose background git read has not been applied yet. */
+  #gitPending = $state(0);
+  #gitRefreshed: Promise<void> = Promise.resolve();
+  /**
+   * Projects whose git state a later change already set (a branch switch's refresh, a rescan):
+   * a background answer that arrives after it is older and is dropped.
+   */
+  #gitSettled = new Set<string>();
 
   constructor(options: WorkspaceServiceOptions) {
     this.#bridge = options.bridge;
@@ -79,6 +99,16 @@ export class WorkspaceService {
 
   get activeWorkspace(): Workspace | null {
     return this.#workspaces.find((w) => w.id === this.#activeId) ?? null;
+  }
+
+  /** How many projects still wait for their background git read after loading. */
+  get gitPending(): number {
+    return this.#gitPending;
+  }
+
+  /** Settles when every background git read of the load has been applied. */
+  get gitRefreshed(): Promise<void> {
+    return this.#gitRefreshed;
   }
 
   get lastScan(): LastScan | null {
@@ -134,6 +164,7 @@ export class WorkspaceService {
     return this.#loaded;
   }
 
+  /** Resolves once the stored list is shown; the git reads continue behind it (`gitRefreshed`). */
   async #load(): Promise<void> {
     let stored: Workspace[];
     try {
@@ -144,27 +175,63 @@ export class WorkspaceService {
       this.#activeId = null;
       return;
     }
-    const list = await Promise.all(
-      stored.map(async (w) => ({
-        ...w,
-        icon: normaliseIcon(w.icon),
-        projects: await Promise.all((w.projects ?? []).map((p) => this.#withGit(p))),
-      })),
-    );
+    const list = stored.map((w) => ({ ...w, icon: normaliseIcon(w.icon), projects: w.projects ?? [] }));
     this.#workspaces = list;
     this.#activeId = list[0]?.id ?? null;
+    this.#gitRefreshed = this.#refreshAllGit(list);
   }
 
-  async #withGit(project: Project): Promise<Project> {
-    try {
-      const info = await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: project.path });
-      const next: Project = { ...project, git: info.status };
-      if (info.branch === null || info.branch === undefined) delete next.git_branch;
-      else next.git_branch = info.branch;
-      return next;
-    } catch {
-      return project;
-    }
+  async #refreshAllGit(list: Workspace[]): Promise<void> {
+    // The active workspace first: its rows are the ones on screen.
+    const ordered = [...list.filter((w) => w.id === this.#activeId), ...list.filter((w) => w.id !== this.#activeId)];
+    const items = ordered.flatMap((w) => w.projects.map((p) => ({ workspaceId: w.id, projectId: p.id, path: p.path })));
+    this.#gitPending = items.length;
+    this.#gitSettled.clear();
+    let answers = new Map<string, ProjectGitInfo | null>();
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const apply = () => {
+      timer = null;
+      const batch = answers;
+      answers = new Map();
+      if (batch.size === 0) return;
+      this.#applyGit(batch);
+      this.#gitPending = Math.max(0, this.#gitPending - batch.size);
+    };
+    await mapLimit(items, GIT_READS_IN_FLIGHT, async (item) => {
+      let info: ProjectGitInfo | null = null;
+      try {
+        info = await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: item.path });
+      } catch {
+        // A failing read keeps the project as stored.
+      }
+      answers.set(gitKey(item.workspaceId, item.projectId), info);
+      timer ??= setTimeout(apply, GIT_APPLY_MS);
+    });
+    if (timer !== null) clearTimeout(timer);
+    apply();
+    this.#gitPending = 0;
+  }
+
+  /** Applies background answers to the projects as they are now, without saving. */
+  #applyGit(answers: Map<string, ProjectGitInfo | null>): void {
+    let changed = false;
+    const next = this.#workspaces.map((w) => {
+      let touched = false;
+      const projects = w.projects.map((p) => {
+        const key = gitKey(w.id, p.id);
+        const info = answers.get(key);
+        if (!info || this.#gitSettled.has(key)) return p;
+        touched = true;
+        const updated: Project = { ...p, git: info.status };
+        if (info.branch === null || info.branch === undefined) delete updated.git_branch;
+        else updated.git_branch = info.branch;
+        return updated;
+      });
+      if (!touched) return w;
+      changed = true;
+      return { ...w, projects };
+    });
+    if (changed) this.#workspaces = next;
   }
 
   // --- create -------------------------------------------------------------------------------
@@ -221,6 +288,8 @@ export class WorkspaceService {
       const known = new Set(current.projects.map((p) => normalisePath(p.path)));
       const merged = mergeProjects(current.projects, scanned);
       added = merged.filter((p) => !known.has(normalisePath(p.path))).length;
+      const scannedPaths = new Set(scanned.map((p) => normalisePath(p.path)));
+      for (const p of merged) if (scannedPaths.has(normalisePath(p.path))) this.#gitSettled.add(gitKey(id, p.id));
       return { ...current, projects: merged };
     });
     return added;
@@ -292,6 +361,7 @@ export class WorkspaceService {
         }
       }),
     );
+    for (const item of items) this.#gitSettled.add(gitKey(workspaceId, item.projectId));
     // Expected values and answers are applied to the projects as they are now.
     await this.#updateWorkspace(workspaceId, (current) => ({
       ...current,

@@ -1,6 +1,6 @@
 // WorkspaceService against a scripted core: creation, load, add, delete and interleaved writes.
 import { describe, expect, it } from 'vitest';
-import { WorkspaceService } from './WorkspaceService.svelte';
+import { GIT_READS_IN_FLIGHT, WorkspaceService } from './WorkspaceService.svelte';
 import { MemoryStore, ScriptedBridge, flush } from './testing';
 import { sampleProject } from '../preview/samples';
 import type { Project, ScanReport, Workspace } from './types';
@@ -68,6 +68,7 @@ describe('WorkspaceService', () => {
       },
     });
     await service.loadInitialWorkspaces();
+    await service.gitRefreshed;
     const [a] = service.workspaces;
     expect(a.icon).toEqual({ kind: 'lucide', name: 'folder-kanban' });
     expect(a.projects[0].git).toEqual({ dirty: true, ahead: 1, behind: 0 });
@@ -128,18 +129,75 @@ describe('WorkspaceService', () => {
     await expect(service.rescanWorkspace(ws.id)).rejects.toThrow('This workspace has no folder');
   });
 
-  it('a workspace created while the stored list still loads is added to it, not saved in its place', async () => {
-    const { core, store, service } = setup({ stored: [workspace('a', [proj('api')])] });
+  it('a workspace created while the stored list is still read is added to it, not saved in its place', async () => {
+    const { store, service } = setup({ stored: [workspace('a', [proj('api')])] });
+    let release!: () => void;
+    const read = store.getWorkspaces.bind(store);
+    store.getWorkspaces = () => new Promise((resolve) => (release = () => resolve(read())));
     const load = service.loadInitialWorkspaces();
-    await flush();
     const created = service.createEmptyWorkspace('Side');
     await flush();
     expect(store.saved).toEqual([]);
-    core.answer('read_project_git', { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } });
+    release();
     await load;
     await created;
     expect(store.stored!.map((w) => w.name)).toEqual(['a', 'Side']);
     expect(service.activeWorkspace?.name).toBe('Side');
+  });
+
+  describe('rows first, git after', () => {
+    const info = (branch: string) => ({ branch, status: { dirty: false, ahead: 0, behind: 0 } });
+    const many = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => proj(`${prefix}${i}`));
+
+    it('shows the stored rows before any git answer, then reads a bounded number at once, the active workspace first', async () => {
+      const { core, service, store } = setup({ stored: [workspace('a', many('a', 6)), workspace('b', many('b', 3))] });
+      await service.loadInitialWorkspaces();
+      expect(service.workspaces.map((w) => w.projects.length)).toEqual([6, 3]);
+      expect(service.workspaces[0].projects[0].git_branch).toBe('main');
+      expect(service.gitPending).toBe(9);
+      const order: string[] = [];
+      let peak = 0;
+      while (core.held('read_project_git') > 0) {
+        peak = Math.max(peak, core.held('read_project_git'));
+        const path = core.calls.find((c) => c.cmd === 'read_project_git')!.args.path as string;
+        order.push(path.slice(3));
+        core.answer('read_project_git', info(`on-${path.slice(3)}`));
+        await flush();
+      }
+      await service.gitRefreshed;
+      expect(peak).toBe(GIT_READS_IN_FLIGHT);
+      expect(order).toEqual([...many('a', 6), ...many('b', 3)].map((p) => p.name));
+      expect(service.workspaces[1].projects.map((p) => p.git_branch)).toEqual(['on-b0', 'on-b1', 'on-b2']);
+      expect(service.gitPending).toBe(0);
+      expect(store.saved).toEqual([]);
+    });
+
+    it('applies answers together, not one list per answer', async () => {
+      const { core, service } = setup({ stored: [workspace('a', many('a', 3))] });
+      await service.loadInitialWorkspaces();
+      const lists = new Set<unknown>();
+      for (let i = 0; i < 3; i++) {
+        core.answer('read_project_git', info('next'));
+        await Promise.resolve();
+        lists.add(service.workspaces);
+      }
+      await service.gitRefreshed;
+      expect(lists.size).toBe(1);
+      expect(service.workspaces[0].projects.map((p) => p.git_branch)).toEqual(['next', 'next', 'next']);
+    });
+
+    it('a background answer older than a branch switch refresh does not undo it', async () => {
+      const { core, service } = setup({ stored: [workspace('a', [proj('api')])] });
+      await service.loadInitialWorkspaces();
+      // The background answer arrives first but is applied with its batch, after the switch.
+      core.answer('read_project_git', info('main'));
+      const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
+      await flush();
+      core.answer('read_project_git', info('feature'));
+      await refresh;
+      await service.gitRefreshed;
+      expect(service.workspaces[0].projects[0].git_branch).toBe('feature');
+    });
   });
 
   describe('interleaved writes keep both changes', () => {
@@ -147,6 +205,7 @@ describe('WorkspaceService', () => {
       const s = setup({ stored: [workspace('a', [proj('api', { git_branch: 'main' })])] });
       s.core.auto = (cmd) => (cmd === 'read_project_git' ? { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } } : undefined);
       await s.service.loadInitialWorkspaces();
+      await s.service.gitRefreshed;
       s.core.auto = () => undefined;
       return s;
     }

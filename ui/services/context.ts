@@ -10,6 +10,7 @@ import { WorkspaceStoreService } from './WorkspaceStoreService';
 import { WorkspaceService } from './WorkspaceService.svelte';
 import { PtyService } from './PtyService.svelte';
 import { TerminalRendererSetting } from './TerminalRendererSetting.svelte';
+import { WorkspaceRuns } from './WorkspaceRuns.svelte';
 import { installWindowOpener } from './windowOpener';
 import { OpenerService } from './OpenerService';
 import { EnvironmentService } from './EnvironmentService';
@@ -29,6 +30,8 @@ export interface Services {
   workspaces: WorkspaceService;
   pty: PtyService;
   terminalRenderer: TerminalRendererSetting;
+  /** Start all and Stop all of a workspace. */
+  runs: WorkspaceRuns;
   opener: OpenerService;
   environment: EnvironmentService;
   branches: BranchSwitchService;
@@ -78,6 +81,7 @@ export function createServices(b: Bridge): Services {
     workspaces,
     pty,
     terminalRenderer: new TerminalRendererSetting(),
+    runs: new WorkspaceRuns({ pty, errors }),
     opener,
     environment: new EnvironmentService(b),
     branches: new BranchSwitchService({ bridge: b, workspaces, errors }),
