@@ -1,8 +1,15 @@
 // Entry point: `orlesk` (window or local server), `orlesk serve`, `orlesk call`.
+//
+// Where the desktop window is built, it is a program of its own (orlesk-window, the whole
+// program with the window host): `orlesk` without a verb hands its process over to it, and
+// every other verb runs here without loading GTK and WebKitGTK, whose ~170 shared libraries
+// cost each start about 0.2 CPU-s (as much as a scan of a large repository).
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/data_dir.hpp"
 #include "domain/common/identity.hpp"
@@ -13,6 +20,7 @@
 #include "hosts/webview/webview_host.hpp"
 #endif
 #include "platform/app_window.hpp"
+#include "platform/own_program.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/tree_watcher.hpp"
 
@@ -119,11 +127,35 @@ int run_default(int argc, char** argv) {
   return run_serve(argc, argv, 1, true);
 }
 
+#if defined(ORLESK_WINDOW_PROGRAM)
+// The window program beside this one (a build folder), or in the package's own folder
+// (/usr/bin/orlesk and /usr/lib/orlesk/orlesk-window). Returns only when there is none that
+// could be started, after saying why: the local server serves instead.
+void hand_over_to_window(char** argv) {
+  auto self = orlesk::platform::own_program();
+  if (!self) return;
+  const auto folder = self->parent_path();
+  for (const auto& candidate : {folder / ORLESK_WINDOW_PROGRAM, folder / "../lib/orlesk" / ORLESK_WINDOW_PROGRAM}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+    auto failed = orlesk::platform::run_instead(candidate, argv);
+    std::cerr << "orlesk: cannot start the window (" << failed.error().message << ")\n";
+    return;
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   orlesk::platform::use_plain_line_ends();
   std::string_view verb = argc > 1 ? argv[1] : "";
+#if defined(ORLESK_WINDOW_PROGRAM)
+  // Before the process watcher and any thread: the window program starts its own.
+  if (verb != "call" && verb != "serve" && verb != "--version" && verb != "--help" && verb != "-h") {
+    hand_over_to_window(argv);
+  }
+#endif
   if (verb != "--version" && verb != "--help" && verb != "-h") {
     // Before any thread: what the sessions and Storybook servers start ends with this process
     // even when it is killed.

@@ -276,10 +276,10 @@ def main():
         print(f"output throughput, {size / mb:.0f} MB file:")
         print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
         print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
-              f"{events} events)  [in {messages} WebSocket messages; goal: at least 85% of raw]")
+              f"{events} events)  [in {messages} WebSocket messages; goal: at least 90% of raw]")
         per = size / 1e8
         print(f"  orlesk CPU per 100 MB: {cpu[0] / per:.2f} s (user {cpu[1] / per:.2f} s, system {cpu[2] / per:.2f} s)  "
-              f"[goal: below 1 s]")
+              f"[goal: at most 0.7 s]")
         print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
               f"max {rss_max / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after  "
               f"[grew {(rss_max - rss_before) / 1024:.1f} MiB while streaming; goal: flat]")

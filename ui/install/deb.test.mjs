@@ -54,11 +54,15 @@ test('its dependencies name the package of every library the program links', () 
   // The libraries as this machine resolves them, and the packages they come from.
   const unpacked = join(temp, 'unpacked');
   assert.equal(run('dpkg-deb', ['-x', DEB, unpacked]).status, 0);
-  const needed = [...run('objdump', ['-p', join(unpacked, 'usr/bin/orlesk')]).stdout.matchAll(/NEEDED\s+(\S+)/g)].map(
-    (m) => m[1],
-  );
-  assert.ok(needed.some((lib) => lib.startsWith('libwebkit2gtk-4.1')), `the window's library: ${needed}`);
-  const ldd = run('ldd', [join(unpacked, 'usr/bin/orlesk')]).stdout;
+  // The program, and the window program it hands over to (which alone loads WebKitGTK).
+  const programs = ['usr/bin/orlesk', 'usr/lib/orlesk/orlesk-window'].map((p) => join(unpacked, p));
+  const neededBy = (program) =>
+    [...run('objdump', ['-p', program]).stdout.matchAll(/NEEDED\s+(\S+)/g)].map((m) => m[1]);
+  const window = neededBy(programs[1]);
+  assert.ok(window.some((lib) => lib.startsWith('libwebkit2gtk-4.1')), `the window's library: ${window}`);
+  assert.ok(!neededBy(programs[0]).some((lib) => lib.startsWith('libwebkit2gtk')), 'orlesk itself loads no WebKitGTK');
+  const needed = [...new Set(programs.flatMap(neededBy))];
+  const ldd = programs.map((program) => run('ldd', [program]).stdout).join('\n');
   for (const lib of needed) {
     const resolved = ldd.split('\n').some((line) => line.trim().startsWith(`${lib} => /`));
     assert.ok(resolved, `${lib} is not found on this machine`);
@@ -74,6 +78,7 @@ test('apt installs it: the program, a valid desktop entry and metainfo, the icon
   assert.equal(install.status, 0, install.stderr);
   files = run('dpkg-query', ['-L', 'orlesk']).stdout.split('\n').filter(Boolean);
   assert.ok(files.includes('/usr/bin/orlesk'));
+  assert.ok(files.includes('/usr/lib/orlesk/orlesk-window'));
 
   const desktop = '/usr/share/applications/com.orlesk.app.desktop';
   const validated = run('desktop-file-validate', [desktop]);

@@ -53,11 +53,11 @@ Json to_json(const discovery::ScanReport& report) {
 }
 
 void register_discovery_commands(CommandTable& table) {
-  table["scan_folder"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["scan_folder"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     return answer(discovery::scan_folder_report(path));
   }};
-  table["inspect_project"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["inspect_project"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     std::error_code ec;
     if (!std::filesystem::is_directory(platform::path_from_utf8(path), ec)) {
@@ -67,7 +67,7 @@ void register_discovery_commands(CommandTable& table) {
     if (!project) return make_error("This folder is not a recognized project");
     return to_json(*project);
   }};
-  table["import_code_workspace"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["import_code_workspace"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     return answer(discovery::import_code_workspace(path));
   }};

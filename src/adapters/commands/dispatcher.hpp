@@ -1,12 +1,18 @@
 // The command dispatcher: a table from command name to handler. A host hands it
 // (name, JSON arguments) and gets back exactly one Answer, through a callback.
 //
-// Inline commands run one at a time on a serial executor (a strand); task commands run on
-// the shared thread pool, several at once. The dispatcher knows nothing of the transport.
+// Each command runs in one of four lanes (Execution), so that what a user feels at once
+// (typing, Start, Stop, resize) never waits behind slow reads: the terminal lane has a thread
+// of its own; slow work (git reads, scans) runs a few at once on the shared pool; other quick
+// commands run one at a time on a strand of the pool; tasks that wait on programs or ports run
+// on the pool, several at once. The dispatcher knows nothing of the transport.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include <boost/asio/strand.hpp>
@@ -32,7 +38,12 @@ struct Context {
   host::AppHandle& handle;
 };
 
-enum class Execution { kInline, kTask };
+enum class Execution {
+  kInline,    // one at a time, in the order taken (quick file work)
+  kTerminal,  // one at a time, in the order taken, on the terminal lane's own thread
+  kSlow,      // at most slow_limit at once, in the order taken (git reads, scans)
+  kTask,      // on the shared pool, as many at once as it has threads
+};
 
 // A handler reads its arguments (throwing ArgumentError) and answers its result or error.
 // It may throw anything: the dispatcher turns every exception into the error string.
@@ -52,7 +63,8 @@ class Dispatcher {
  public:
   using Reply = std::function<void(Answer)>;
 
-  Dispatcher(app::AppState& state, host::AppHandle& handle, std::size_t pool_threads = 16);
+  // `slow_limit`: slow commands running at once (0: a few, from the number of cores).
+  Dispatcher(app::AppState& state, host::AppHandle& handle, std::size_t pool_threads = 16, std::size_t slow_limit = 0);
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
@@ -68,9 +80,25 @@ class Dispatcher {
   // Waits until every call taken has been answered; calls taken meanwhile are waited for too.
   // A task that never ends keeps it waiting: the program's forced exit bounds that. Not from a
   // command.
-  void drain() noexcept { pool_.join(); }
+  void drain() noexcept;
 
  private:
+  // Runs queued work on the pool with at most `limit` of it at once, in the order posted.
+  class BoundedLane {
+   public:
+    BoundedLane(boost::asio::thread_pool& pool, std::size_t limit) : pool_(pool), limit_(limit) {}
+    void post(std::function<void()> work);
+
+   private:
+    void run_queued();
+
+    boost::asio::thread_pool& pool_;
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;  // guarded by mutex_
+    std::size_t running_ = 0;                   // guarded by mutex_
+  };
+
   Answer run(const std::string& name, const Command& command, const Json& args);
 
   app::AppState& state_;
@@ -78,6 +106,9 @@ class Dispatcher {
   CommandTable table_;
   boost::asio::thread_pool pool_;
   boost::asio::strand<boost::asio::thread_pool::executor_type> serial_;
+  BoundedLane slow_;
+  // Last: its thread is joined first, while everything it may use still stands.
+  boost::asio::thread_pool terminal_{1};
 };
 
 }  // namespace orlesk::commands

@@ -118,7 +118,7 @@ Json to_json(const git::SwitchOutcome& outcome) {
 }
 
 void register_git_commands(CommandTable& table) {
-  table["read_project_git"] = {Execution::kInline, [](Context&, const Args& args) -> Result<Json> {
+  table["read_project_git"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     auto status = git::read_repository_status(path);
     Json result = Json::object();
@@ -126,7 +126,7 @@ void register_git_commands(CommandTable& table) {
     result["status"] = to_json(status.summary);
     return result;
   }};
-  table["list_git_branches"] = {Execution::kTask, [](Context&, const Args& args) -> Result<Json> {
+  table["list_git_branches"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
     return to_json(git::list_git_branches(path));
   }};

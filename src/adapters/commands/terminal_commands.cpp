@@ -28,30 +28,30 @@ Json to_json(const ports::PortRecord& record) {
 
 void register_terminal_commands(CommandTable& table) {
   // Every terminal command names its session by the argument "projectId": a session id.
-  table["open_shell"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+  table["open_shell"] = {Execution::kTerminal, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     auto path = args.path_text("path");
     return answer(pty_manager::open_session_shell(services(context), session_id, path));
   }};
-  table["write_to_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+  table["write_to_pty"] = {Execution::kTerminal, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     auto data = args.string("data");
     return answer(pty_manager::write_session(context.state.pty_state, session_id, data));
   }};
-  table["resize_pty"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+  table["resize_pty"] = {Execution::kTerminal, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     auto cols = args.uint16("cols");
     auto rows = args.uint16("rows");
     return answer(pty_manager::resize_session(context.state.pty_state, session_id, {.rows = rows, .cols = cols}));
   }};
-  table["stop_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+  table["stop_project"] = {Execution::kTerminal, [](Context& context, const Args& args) -> Result<Json> {
     auto session_id = args.string("projectId");
     // Stop means everything of the project: its Storybook server too.
     context.state.storybook.stop(session_id);
     return answer(pty_manager::stop_project(context.state.pty_state, context.state.ports, context.state.running,
                                             session_id));
   }};
-  table["start_project"] = {Execution::kInline, [](Context& context, const Args& args) -> Result<Json> {
+  table["start_project"] = {Execution::kTerminal, [](Context& context, const Args& args) -> Result<Json> {
     pty_manager::StartRequest request;
     request.session_id = args.string("projectId");
     request.project_name = args.string("projectName");

@@ -123,6 +123,24 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  // The last byte that is not a continuation byte, among the last four.
+  const std::size_t n = bytes.size();
+  std::size_t start = n;
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    if ((static_cast<unsigned char>(bytes[n - back]) & 0xC0) != 0x80) {
+      start = n - back;
+      break;
+    }
+  }
+  if (start == n) return 0;
+  const auto lead = static_cast<unsigned char>(bytes[start]);
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  Scan s = scan(bytes.substr(start));
+  // Ill-formed only because the end came first: every byte up to the end belongs to it.
+  return s.complete == 0 && s.subpart == n - start ? n - start : 0;
+}
+
 std::u32string decode_utf8(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());

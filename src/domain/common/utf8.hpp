@@ -16,6 +16,10 @@ bool is_valid_utf8(std::string_view bytes);
 // text comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
 
+// How many bytes at the end of `bytes` begin a well-formed sequence that the end cuts short
+// (0 to 3): what a reader of a stream holds back until the next bytes complete it.
+std::size_t incomplete_utf8_tail(std::string_view bytes);
+
 // The code points of `bytes`, invalid sequences as U+FFFD.
 std::u32string decode_utf8(std::string_view bytes);
 

@@ -144,6 +144,20 @@ std::string event_message(std::string_view event, const Json& payload) {
   return out;
 }
 
+std::string output_event_message(std::string_view session_id, std::string_view text) {
+  constexpr std::string_view kHead = R"({"event":"pty-output","payload":{"project_id":)";
+  constexpr std::string_view kData = R"(,"data":)";
+  std::string out;
+  // Room for the escapes of a typical terminal line end ("\r\n" per line) without growing.
+  out.reserve(kHead.size() + session_id.size() + kData.size() + text.size() + text.size() / 16 + 16);
+  out += kHead;
+  append_json_string(out, session_id);
+  out += kData;
+  append_json_string(out, text);
+  out += "}}";
+  return out;
+}
+
 std::string_view batch_text(const std::vector<Message>& batch, std::string& out) {
   if (batch.size() == 1) return *batch.front().text;
   out.clear();

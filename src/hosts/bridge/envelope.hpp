@@ -45,6 +45,11 @@ std::string answer_message(std::string_view id, const commands::Answer& answer);
 // The event message (invalid UTF-8 replaced).
 std::string event_message(std::string_view event, const Json& payload);
 
+// The "pty-output" event of a terminal's text: the same message as event_message with the
+// payload {"project_id": session_id, "data": text with invalid UTF-8 replaced}, written from
+// the bytes in one pass.
+std::string output_event_message(std::string_view session_id, std::string_view text);
+
 // One message on its way to a page. Every message is JSON text today; the kind tells a
 // transport how to carry it, and only messages of one kind are batched together, so that
 // another form (terminal output as bytes) can travel the same queue.

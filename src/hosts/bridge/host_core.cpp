@@ -100,6 +100,14 @@ void HostCore::Handle::emit(std::string_view event, const Json& payload) noexcep
   }
 }
 
+void HostCore::Handle::emit_output(std::string_view session_id, std::string_view text) noexcept {
+  try {
+    core_.pages_.broadcast(Message::json(output_event_message(session_id, text)));
+  } catch (...) {
+    // As for emit().
+  }
+}
+
 Status HostCore::Handle::open_window(const host::WindowRequest& request) {
   if (core_.options_.open_window) return core_.options_.open_window(request);
   // The page opens it with window.open(url, label). Whether a page acts on it cannot be known.

@@ -94,6 +94,7 @@ class HostCore {
    public:
     explicit Handle(HostCore& core) : core_(core) {}
     void emit(std::string_view event, const Json& payload) noexcept override;
+    void emit_output(std::string_view session_id, std::string_view text) noexcept override;
     void hold_events() noexcept override { hold_sends(); }
     void release_events() noexcept override { release_sends(); }
     Status open_window(const host::WindowRequest& request) override;

@@ -8,6 +8,7 @@
 
 #include "domain/common/json.hpp"
 #include "domain/common/result.hpp"
+#include "domain/common/utf8.hpp"
 
 namespace orlesk::host {
 
@@ -27,6 +28,19 @@ class AppHandle {
   // Sends {"event": name, "payload": payload} to every connected page. Never throws;
   // delivery failures are ignored.
   virtual void emit(std::string_view event, const Json& payload) noexcept = 0;
+  // Sends "pty-output" {"project_id": session_id, "data": text} (invalid UTF-8 replaced) as
+  // emit() would. The terminal's output takes this way, so that a host can write the message
+  // straight from the reader's buffer instead of through a copy in a Json value.
+  virtual void emit_output(std::string_view session_id, std::string_view text) noexcept {
+    try {
+      Json payload = Json::object();
+      payload["project_id"] = std::string(session_id);
+      payload["data"] = utf8_lossy(text);
+      emit("pty-output", payload);
+    } catch (...) {
+      // Delivery failures are ignored, as for emit().
+    }
+  }
   // A burst: between hold_events() and release_events() on one thread (which always comes),
   // the host may keep that thread's events back and deliver them together, in order, at the
   // release or earlier. For a source that knows more is waiting; hosts may ignore both.

@@ -1,16 +1,18 @@
-// The session reader loop: read up to 1024 bytes, scan for marks, emit text, handle marks.
+// The session reader loop: read what waits (up to 64 KiB) into one buffer, scan it there for
+// marks, emit its text as one event, handle its marks.
 #include "infrastructure/pty_manager/session_reader.hpp"
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "domain/common/utf8.hpp"
-#include "domain/shell_marks/mark_scanner.hpp"
+#include "domain/shell_marks/output_scanner.hpp"
 #include "infrastructure/pty_manager/detail/session_table.hpp"
 #include "infrastructure/pty_manager/detail/shell_readiness.hpp"
 
@@ -50,17 +52,13 @@ void finish_run(const SessionReaderContext& c, std::optional<std::int32_t> code)
 // `more`: output is already waiting behind this chunk. Its events may then be held back as a
 // burst (the host delivers them together, one message to a page instead of hundreds); the
 // first chunk with nothing behind it releases the burst.
-bool handle_chunk(const SessionReaderContext& c, shell_marks::ScannedChunk chunk, bool more, ReaderState& state) {
+bool handle_chunk(const SessionReaderContext& c, std::string_view text, const std::vector<ShellMark>& marks, bool more,
+                  ReaderState& state) {
   std::shared_lock gate(c.table->gate);
   if (c.table->closed) return false;
   if (more && !state.holding) c.handle->hold_events();
-  if (!chunk.output.empty()) {
-    Json payload = Json::object();
-    payload["project_id"] = c.session_id;
-    payload["data"] = utf8_lossy(chunk.output);
-    c.handle->emit("pty-output", payload);
-  }
-  for (const ShellMark& mark : chunk.marks) {
+  if (!text.empty()) c.handle->emit_output(c.session_id, text);
+  for (const ShellMark& mark : marks) {
     if (mark.kind == ShellMark::Kind::CommandStarted) {
       state.marks_seen = true;
       c.running->mark_started(c.session_id);
@@ -113,10 +111,26 @@ void end_session(const SessionReaderContext& c, ReaderState& state, std::optiona
   }
 }
 
+// Reads into `space` what the terminal has: one blocking read, then, while more is already
+// waiting, further reads until the space is full. A terminal hands out at most a few KiB per
+// read (Linux: 4095 bytes), so one event now carries what many reads brought. Answers the
+// bytes read; 0 at the end of output or on a read error (a later error only ends the filling:
+// the next read reports it).
+std::size_t read_waiting(platform::FileHandle& reader, std::span<char> space) {
+  auto first = reader.read(space);
+  if (!first || *first == 0) return 0;
+  std::size_t filled = *first;
+  while (filled < space.size() && reader.available().value_or(0) > 0) {
+    auto n = reader.read(space.subspan(filled));
+    if (!n || *n == 0) break;
+    filled += *n;
+  }
+  return filled;
+}
+
 void run_reader(SessionReaderContext context, platform::FileHandle reader, platform::PtyChild child) noexcept {
   try {
-    shell_marks::MarkScanner scanner;
-    std::array<char, 1024> buffer;
+    shell_marks::OutputScanner scanner;
     ReaderState state{.readiness = detail::ShellReadiness(detail::ShellReadiness::Clock::now(), context.line_editor)};
     std::optional<int> ended;  // the shell's exit code, once it was found ended
     for (;;) {
@@ -126,11 +140,12 @@ void run_reader(SessionReaderContext context, platform::FileHandle reader, platf
         if ((ended = child.try_wait())) break;
         continue;
       }
-      auto n = reader.read(buffer);
-      if (!n || *n == 0) break;
+      const std::span<char> space = scanner.space();
+      const std::size_t n = read_waiting(reader, space);
+      if (n == 0) break;
       state.readiness.output(detail::ShellReadiness::Clock::now());
-      const bool more = *n == buffer.size() && reader.available().value_or(0) > 0;
-      if (!handle_chunk(context, scanner.feed(std::string_view(buffer.data(), *n)), more, state)) return;
+      const bool more = n == space.size() && reader.available().value_or(0) > 0;
+      if (!handle_chunk(context, scanner.scan(n), scanner.marks(), more, state)) return;
       if (!more && !look_at_session(context, reader, state)) return;
     }
     // The shell is gone, or has closed its terminal and is ending.

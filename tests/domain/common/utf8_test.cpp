@@ -29,6 +29,33 @@ TEST(Utf8Test, ReplacesEachMaximalIllFormedSubpart) {
   }
 }
 
+// What a stream reader holds back: only the start of a character the end cut short, never an
+// ill-formed byte (which would otherwise wait forever for a completion that cannot come).
+TEST(Utf8Test, FindsTheCharacterThatTheEndCutShort) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xc3\xa9", 0},
+      {"a\xc3", 1},
+      {"a\xe2\x82", 2},
+      {"\xe2", 1},
+      {"x\xf0\x9f\x98", 3},
+      {"\xf0\x9f\x98\x80", 0},  // complete
+      {"a\xff", 0},               // not a lead byte
+      {"a\x82", 0},               // a stray continuation byte
+      {"a\xc0", 0},               // a lead byte of overlong forms only
+      {"a\xe0\x80", 0},           // overlong already
+      {"a\xed\xa0", 0},           // a surrogate already
+      {"a\xf4\x90", 0},           // above U+10FFFF already
+      {"a\xf5", 0},
+      {"\xe2\x82\xac\xc3", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << ::testing::PrintToString(c.bytes);
+}
+
 TEST(Utf8Test, ChecksAndRepairsCharactersCutShort) {
   EXPECT_TRUE(is_valid_utf8("h\xC3\xA9llo \xF0\x9F\x98\x80"));
   EXPECT_FALSE(is_valid_utf8("\xC3"));

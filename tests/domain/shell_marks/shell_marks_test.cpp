@@ -1,7 +1,11 @@
 // The mark scanner, the payload parser and lossy UTF-8 decoding.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "domain/common/utf8.hpp"
 #include "domain/shell_marks/mark_scanner.hpp"
+#include "domain/shell_marks/output_scanner.hpp"
 #include "domain/shell_marks/shell_mark.hpp"
 
 namespace orlesk::shell_marks {
@@ -141,6 +145,54 @@ TEST(MarkScannerTest, EverySplitPositionGivesTheSameResult) {
       EXPECT_EQ(marks, expected_marks) << "split at " << a << ", " << b;
     }
   }
+}
+
+// Reads `piece` into the scanner as a terminal read would, and scans it.
+std::string_view read_into(OutputScanner& scanner, std::string_view piece) {
+  auto space = scanner.space();
+  EXPECT_LE(piece.size(), space.size());
+  std::memcpy(space.data(), piece.data(), piece.size());
+  return scanner.scan(piece.size());
+}
+
+// Read in pieces of any size (down to one byte, far below a mark's length), the scanner in the
+// read buffer gives the text and marks of the whole stream, and no piece of text splits a
+// character: each is well-formed UTF-8 on its own.
+TEST(OutputScannerTest, AnyReadSizeGivesWholeCharactersAndEveryMark) {
+  const std::string stream = "caf\xc3\xa9 \xe2\x82\xac " + bel_mark("C") + "\xf0\x9f\x98\x80\xf0\x9f\x98\x80" +
+                             st_mark("D;7") + "\x1b[1m\xe6\x97\xa5\xe6\x9c\xac" + bel_mark("D;" + std::string(40, ' ') + "1") +
+                             "\xc3\xa9";
+  const std::string expected_text = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\xf0\x9f\x98\x80\x1b[1m\xe6\x97\xa5\xe6\x9c\xac\xc3\xa9";
+  const std::vector<ShellMark> expected_marks{kStarted, finished(7), finished(1)};
+  for (std::size_t read_size : {1, 2, 3, 5, 8, 13, 64, 4096}) {
+    SCOPED_TRACE(read_size);
+    OutputScanner scanner(read_size);
+    std::string text;
+    std::vector<ShellMark> marks;
+    for (std::size_t at = 0; at < stream.size(); at += read_size) {
+      std::string_view chunk = read_into(scanner, std::string_view(stream).substr(at, read_size));
+      EXPECT_TRUE(is_valid_utf8(chunk)) << ::testing::PrintToString(std::string(chunk));
+      text += chunk;
+      marks.insert(marks.end(), scanner.marks().begin(), scanner.marks().end());
+    }
+    EXPECT_EQ(text, expected_text);
+    EXPECT_EQ(marks, expected_marks);
+    EXPECT_EQ(scanner.carried(), 0u);
+  }
+}
+
+// Only what may still be completed waits: ill-formed bytes go on at once (the page shows them
+// replaced), and so does a character cut short by an ESC.
+TEST(OutputScannerTest, PassesIllFormedBytesOnWithoutWaiting) {
+  OutputScanner scanner(64);
+  EXPECT_EQ(read_into(scanner, "a\xff"), "a\xff");
+  EXPECT_EQ(read_into(scanner, "b\xe2\x82"), "b");
+  EXPECT_EQ(scanner.carried(), 2u);
+  EXPECT_EQ(read_into(scanner, "x"), "\xe2\x82x");  // the next byte shows it will not be completed
+  EXPECT_EQ(read_into(scanner, "\xc3\x1b]133;"), "\xc3");
+  EXPECT_EQ(scanner.carried(), 6u);
+  EXPECT_EQ(read_into(scanner, "D;2\x07"), "");
+  EXPECT_EQ(scanner.marks(), std::vector<ShellMark>{finished(2)});
 }
 
 }  // namespace

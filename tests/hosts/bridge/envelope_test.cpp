@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "domain/common/utf8.hpp"
 #include "hosts/bridge/host_core.hpp"
 #include "testing/fixtures.hpp"
 
@@ -71,6 +72,21 @@ TEST(Envelope, EventMessage) {
   EXPECT_EQ(event_message("pty-output", {{"project_id", "web"}, {"data", "hi"}}),
             R"({"event":"pty-output","payload":{"project_id":"web","data":"hi"}})");
   EXPECT_TRUE(Json::accept(event_message("pty-output", {{"data", "\xc3"}})));
+}
+
+// Terminal output is written straight from its bytes: the same message as the event built
+// from a Json payload, escapes and replaced bytes included.
+TEST(Envelope, OutputEventMessageIsTheEventOfItsPayload) {
+  const std::string_view texts[] = {
+      "", "hi", "line\r\n\ttab \"q\" \\ \x01\x1b[0m\x7f", "caf\xc3\xa9 \xf0\x9f\x98\x80", "bad\xff\xc3(", "cut\xe2\x82",
+      std::string_view("nul\0byte", 8),
+  };
+  for (std::string_view text : texts) {
+    for (std::string_view id : {"web", "api::\"run\"\n\xc3\xa9"}) {
+      Json payload = {{"project_id", std::string(id)}, {"data", utf8_lossy(text)}};
+      EXPECT_EQ(output_event_message(id, text), event_message("pty-output", payload)) << ::testing::PrintToString(std::string(text));
+    }
+  }
 }
 
 TEST(Envelope, ABatchIsTheMessageAloneOrTheArrayOfThem) {

@@ -31,6 +31,7 @@ struct ServeSetup {
   std::optional<std::string> path;
   std::vector<std::pair<std::string, std::string>> env;
   bool open_umask = false;  // started under umask 000
+  bool no_verb = false;     // `orlesk --port 0 ...`: the program's default, with the server's options
 };
 
 // `orlesk serve`, stopped with SIGTERM at the end.
@@ -42,6 +43,7 @@ class ServeProcess {
     platform::ProcessOptions options;
     options.program = binary;
     options.args = {"serve", "--port", "0", "--no-open", "--data-dir", data_dir.string()};
+    if (setup.no_verb) options.args.erase(options.args.begin());
     if (setup.path) {
       options.args.erase(options.args.begin() + 3);
       options.env.emplace_back("PATH", *setup.path);
@@ -86,6 +88,8 @@ class ServeProcess {
     }
     return rest;
   }
+
+  int pid() const { return process_.id(); }
 
   std::string url;
   std::uint16_t port = 0;
@@ -133,6 +137,27 @@ TEST(ServeBinary, PrintsOnlyTheStartUrlAndServesThePageWithoutACookie) {
 
 // The browser is handed a file only the user can read, never the token itself: any local
 // user can read a process's arguments.
+// The window is a program of its own, so that serving (and `orlesk call`) never loads GTK and
+// WebKitGTK: `orlesk serve` runs as itself without them, and `orlesk` without a verb hands its
+// process over to the window program, which falls back to serving with these options.
+TEST(ServeBinary, OnlyTheDefaultHandsOverToTheWindowProgram) {
+  const fs::path binary = std::getenv("ORLESK_BINARY");
+  const fs::path window = binary.parent_path() / "orlesk-window";
+  if (!fs::exists(window)) GTEST_SKIP() << "built without the window host";
+  auto maps = [](int pid) { return read_file("/proc/" + std::to_string(pid) + "/maps"); };
+
+  TempDir data;
+  ServeProcess serve(data / "serve");
+  ASSERT_NE(serve.port, 0);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(serve.pid()) + "/exe"), fs::canonical(binary));
+  EXPECT_EQ(maps(serve.pid()).find("libwebkit2gtk"), std::string::npos);
+
+  ServeProcess by_default(data / "default", {.no_verb = true});
+  ASSERT_NE(by_default.port, 0) << "the window program serves when asked to";
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(by_default.pid()) + "/exe"), fs::canonical(window));
+  EXPECT_NE(maps(by_default.pid()).find("libwebkit2gtk"), std::string::npos);
+}
+
 TEST(ServeBinary, OpensTheBrowserThroughAPrivateRedirectFile) {
   TempDir data, bin;
   write_file(bin / "xdg-open",

@@ -95,9 +95,13 @@ class SubFolderProjects : public ::testing::Test {
     git_commit_all(tmp.path(), "initial");
   }
 
+  // The answer alone, which a scan's shared cache (walking only the project's folder) must give too.
   bool dirty(const std::string& project) {
     auto path = project.empty() ? tmp.path() : tmp / project;
-    return read_repository_status(path.string()).summary.dirty;
+    const bool alone = read_repository_status(path.string()).summary.dirty;
+    StatusCache cache;
+    EXPECT_EQ(read_repository_status(path.string(), cache).summary.dirty, alone) << "with a cache: " << project;
+    return alone;
   }
 
   TempDir tmp;
@@ -125,6 +129,18 @@ TEST_F(SubFolderProjects, ChangeCountsOnlyForTheProjectThatHoldsIt) {
     sh_ok("git checkout -q -- . && git clean -qfd", tmp.path());
     EXPECT_FALSE(dirty(""));
   }
+}
+
+// A folder name is taken literally, never as a pattern.
+TEST_F(SubFolderProjects, FolderNamesWithPatternCharactersAreLiteral) {
+  for (const char* f : {"lib[1]/a.txt", "lib1/a.txt", "x*/a.txt", "xy/a.txt"}) write_file(tmp / f, "original\n");
+  git_commit_all(tmp.path(), "more");
+  write_file(tmp / "lib1" / "a.txt", "changed\n");
+  write_file(tmp / "x*" / "a.txt", "changed\n");
+  EXPECT_FALSE(dirty("lib[1]"));
+  EXPECT_TRUE(dirty("lib1"));
+  EXPECT_TRUE(dirty("x*"));
+  EXPECT_FALSE(dirty("xy"));
 }
 
 TEST_F(SubFolderProjects, StagedAndDeletedFilesCount) {

@@ -102,7 +102,18 @@ void WsSession::drop() noexcept {
 void WsSession::write_next() {
   if (closed_ || !outbox_->take(in_flight_)) return;
   ws_.text(true);
-  ws_.async_write(boost::asio::buffer(bridge::batch_text(in_flight_, batch_)),
+  batch_.clear();
+  if (in_flight_.size() == 1) {
+    batch_.push_back(boost::asio::buffer(*in_flight_.front().text));
+  } else {
+    static constexpr char kOpen = '[', kComma = ',', kClose = ']';
+    for (const auto& message : in_flight_) {
+      batch_.push_back(boost::asio::buffer(&(batch_.empty() ? kOpen : kComma), 1));
+      batch_.push_back(boost::asio::buffer(*message.text));
+    }
+    batch_.push_back(boost::asio::buffer(&kClose, 1));
+  }
+  ws_.async_write(batch_,
                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
                     self->outbox_->written(self->in_flight_);
                     if (ec || self->closed_) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
@@ -47,7 +48,9 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   boost::beast::flat_buffer buffer_;
   std::shared_ptr<bridge::Outbox> outbox_;  // set once the upgrade is done (I/O thread)
   std::vector<bridge::Message> in_flight_;  // I/O thread only
-  std::string batch_;                       // I/O thread only
+  // The batch as buffers over the messages themselves (and the brackets and commas of the
+  // array they make), so that a batch is written without being copied into one string.
+  std::vector<boost::asio::const_buffer> batch_;  // I/O thread only
   std::atomic<bool> closed_{false};
 };
 
