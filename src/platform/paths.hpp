@@ -19,7 +19,8 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path);
 bool is_inside(const std::filesystem::path& child, const std::filesystem::path& parent);
 
 // The folder that holds each application's per-user data: %APPDATA% on Windows;
-// $XDG_DATA_HOME, else ~/.local/share, elsewhere. Empty when the environment names none.
+// $XDG_DATA_HOME, else ~/.local/share (HOME, else the home folder of the user database),
+// elsewhere, each only where it is an absolute path. Empty when none is.
 std::filesystem::path user_data_folder();
 
 // Windows path text (UTF-8) without the extended-length prefix where it can be written

@@ -1,7 +1,12 @@
-// The rule that writes Windows paths without the extended-length prefix, and is_inside.
+// The rule that writes Windows paths without the extended-length prefix, is_inside, and where
+// the per-user data folder is.
 #include "platform/paths.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace orlesk::platform {
 namespace {
@@ -49,6 +54,47 @@ TEST(PathsTest, IsInsideComparesWholeComponents) {
   EXPECT_FALSE(is_inside("/a/bc", "/a/b"));
   EXPECT_FALSE(is_inside("/a", "/a/b"));
 }
+
+#ifndef _WIN32
+// A relative XDG_DATA_HOME or HOME would put the data folder wherever Orlesk was started from:
+// only absolute ones count, and without HOME the user database's home folder does.
+TEST(PathsTest, TheUserDataFolderComesOnlyFromAbsolutePaths) {
+  std::optional<std::string> saved[2];
+  const char* names[] = {"XDG_DATA_HOME", "HOME"};
+  for (int i = 0; i < 2; ++i) {
+    if (const char* value = std::getenv(names[i])) saved[i] = value;
+  }
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* home;
+    std::string expected;  // empty: the user database's home folder, then .local/share
+  } cases[] = {
+      {"/data", "/home/u", "/data"},
+      {"", "/home/u", "/home/u/.local/share"},
+      {"rel", "/home/u", "/home/u/.local/share"},
+      {nullptr, "/home/u", "/home/u/.local/share"},
+      {nullptr, "\xff", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 2; ++i) {
+      const char* value = i == 0 ? c.xdg : c.home;
+      if (value) ::setenv(names[i], value, 1);
+      else ::unsetenv(names[i]);
+    }
+    const std::filesystem::path folder = user_data_folder();
+    if (c.expected.empty()) {
+      EXPECT_TRUE(folder.empty() || (folder.is_absolute() && folder.filename() == "share")) << folder;
+    } else {
+      EXPECT_EQ(folder, c.expected);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1);
+    else ::unsetenv(names[i]);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace orlesk::platform

@@ -1,7 +1,11 @@
 // POSIX: canonical paths through the standard library (realpath).
 #include "platform/paths.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "platform/os_error.hpp"
@@ -16,12 +20,19 @@ Result<std::filesystem::path> canonical(const std::filesystem::path& path) {
 }
 
 std::filesystem::path user_data_folder() {
-  auto env = [](const char* name) -> const char* {
-    const char* value = std::getenv(name);
-    return (value != nullptr && *value != '\0') ? value : nullptr;
+  // Only an absolute path counts: a relative one would put the data folder wherever Orlesk was
+  // started from.
+  auto absolute = [](const char* value) -> std::optional<std::filesystem::path> {
+    if (value == nullptr || *value != '/') return std::nullopt;
+    return std::filesystem::path(value);
   };
-  if (const char* xdg = env("XDG_DATA_HOME")) return xdg;
-  if (const char* home = env("HOME")) return std::filesystem::path(home) / ".local" / "share";
+  if (auto xdg = absolute(std::getenv("XDG_DATA_HOME"))) return *xdg;
+  auto home = absolute(std::getenv("HOME"));
+  if (!home) {
+    // Without HOME, the home folder the user database names.
+    if (const passwd* user = ::getpwuid(::getuid())) home = absolute(user->pw_dir);
+  }
+  if (home) return *home / ".local" / "share";
   return {};
 }
 

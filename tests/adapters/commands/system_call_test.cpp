@@ -13,12 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// Runs `orlesk call system_info` under `env` with `env_prefix` (for example "-u HOME").
+// Runs `orlesk call system_info` under `env` with `env_prefix` (for example "-u HOME"). Its data
+// folder is a temporary one whatever HOME says, so that no run makes one in the home folder, the
+// working folder or the temporary folder.
 Json system_info_with(const std::string& env_prefix) {
   const char* binary = std::getenv("ORLESK_BINARY");
   EXPECT_NE(binary, nullptr);
-  auto result = testing::sh("env " + env_prefix + " " + testing::shell_quote(binary ? binary : "orlesk") +
-                            " call system_info '{}'");
+  TempDir data;
+  auto result = testing::sh("env " + env_prefix + " XDG_DATA_HOME=" + testing::shell_quote(data.str()) + " " +
+                            testing::shell_quote(binary ? binary : "orlesk") + " call system_info '{}'");
   EXPECT_EQ(result.status, 0) << result.output;
   return Json::parse(result.output, nullptr, false);
 }
