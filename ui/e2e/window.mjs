@@ -4,6 +4,7 @@
 // with the same meaning, so that one test file runs against both hosts (see startApp in helpers).
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { basename } from 'node:path';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const TIMEOUT = 30_000;
@@ -24,13 +25,17 @@ function webDriver(base) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The pid of the process `binary` started by `parent`, read from /proc. */
+/**
+ * The pid of the process `binary` started by `parent`, read from /proc. `binary` hands its
+ * process over to the window program (same pid), so either may be running there.
+ */
 function childOf(parent, binary) {
   for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === parent && readlinkSync(`/proc/${pid}/exe`) === binary) return Number(pid);
+      const exe = readlinkSync(`/proc/${pid}/exe`);
+      if (ppid === parent && (exe === binary || basename(exe) === 'orlesk-window')) return Number(pid);
     } catch {
       // gone meanwhile
     }
