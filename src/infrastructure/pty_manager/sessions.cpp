@@ -98,22 +98,25 @@ void finish_stop(std::shared_ptr<detail::SessionTable> table, ports::PortBook* p
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id) {
   auto stopped = pty.stop_run(session_id);
-  // A command still held for its shell was never typed: there is nothing to interrupt.
-  if (!stopped.was_held) {
-    if (auto written = write_session(pty, session_id, "\x03"); !written) return written;
-  }
+  // The run entry goes before Ctrl-C is typed: the session reader, seeing the command end, must
+  // not take that for the run's own end and release its port while what the run left in the
+  // background still lives. The port is released below once they are gone.
   running.unregister_run(session_id);
+  Status written;
+  // A command still held for its shell was never typed: there is nothing to interrupt.
+  if (!stopped.was_held) written = write_session(pty, session_id, "\x03");
   if (!stopped.run) {
     ports.release(session_id);
-    return {};
+    return written;
   }
   try {
+    // Also when Ctrl-C could not be typed: the escalation still ends what the run started.
     std::thread(finish_stop, pty.table(), &ports, session_id, std::move(stopped.processes), std::move(stopped.run))
         .detach();
   } catch (const std::system_error&) {
     ports.release(session_id);  // no escalation: at least the book does not hold the port forever
   }
-  return {};
+  return written;
 }
 
 Result<ports::PortRecord> start_project(const SessionServices& services, const StartRequest& request) {

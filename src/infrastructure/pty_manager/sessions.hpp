@@ -48,11 +48,12 @@ Status resize_session(PtyState& pty, const std::string& session_id, platform::Te
 inline constexpr std::chrono::milliseconds kStopGrace{2000};
 inline constexpr std::chrono::milliseconds kKillGrace{3000};
 
-// Types Ctrl-C; when that worked, drops the session's run entry and answers at once. The
-// processes of the session's latest run (SessionRun: never the shell, what its start-up files
-// started, nor what a later run starts) that are still alive after kStopGrace are asked to end,
-// and ended at once kKillGrace later; that run's port record is released when none is left (at
-// once for an unknown id or a session that never typed a run, whose processes are left alone).
+// Drops the session's run entry, types Ctrl-C and answers at once (with the error of typing it,
+// if any: the rest goes on). The processes of the session's latest run (SessionRun: never the
+// shell, what its start-up files started, nor what a later run starts) that are still alive
+// after kStopGrace are asked to end, and ended at once kKillGrace later; that run's port record
+// is released when none is left (at once for an unknown id or a session that never typed a run,
+// whose processes are left alone).
 // A run whose command is still held for a starting shell is dropped untyped, without Ctrl-C.
 Status stop_project(PtyState& pty, ports::PortBook& ports, running::RunningSessions& running,
                     const std::string& session_id);
