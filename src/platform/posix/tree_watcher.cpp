@@ -99,8 +99,13 @@ bool read_roots(int socket, std::string& pending, Watch& watch) {
   for (int fd = 0; fd < 3; ++fd) {
     if (null >= 0) ::dup2(null, fd);
   }
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != socket) ::close(fd);
+  // Every other inherited file, however high its number; one call where the kernel has it.
+  const bool closed = (socket <= 3 || ::close_range(3, static_cast<unsigned>(socket) - 1, 0) == 0) &&
+                      ::close_range(static_cast<unsigned>(socket) + 1, ~0U, 0) == 0;
+  if (!closed) {
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != socket) ::close(fd);
+    }
   }
   // A Ctrl-C or hang-up of this process's terminal is for this process: the watcher ends with it.
   ::setsid();
