@@ -10,6 +10,8 @@ import App from './App.svelte';
 import { createServices } from './services/context';
 import { hostBridge } from './services/bridge';
 import { PreviewBridge } from './preview/PreviewBridge';
+import { reportFirstPaint } from './services/firstPaint';
 
 const services = createServices(hostBridge() ?? new PreviewBridge());
 mount(App, { target: document.getElementById('app')!, props: { services } });
+reportFirstPaint('[data-testid="welcome"]');
