@@ -87,19 +87,26 @@ function buildBareWindow() {
   return program;
 }
 
+// ORLESK_BEFORE: another build of orlesk (another branch's, say), run in the same rounds.
 async function firstPaints() {
   const bare = buildBareWindow();
-  const orlesk = [];
-  const anchor = [];
+  const contenders = [['Orlesk window (orlesk)', BINARY]];
+  if (process.env.ORLESK_BEFORE) contenders.push(['ORLESK_BEFORE', process.env.ORLESK_BEFORE]);
+  const figures = new Map([...contenders.map(([name]) => [name, []]), ['bare WebKitGTK window', []]]);
   for (let i = 0; i < PAINT_RUNS; i++) {
-    orlesk.push(await firstPaint(BINARY, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')]));
-    anchor.push(await firstPaint(bare, []));
+    for (const [name, program] of contenders) {
+      figures.get(name).push(await firstPaint(program, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')]));
+    }
+    figures.get('bare WebKitGTK window').push(await firstPaint(bare, []));
   }
   const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(`first paint, process start to the painted first view (median of ${PAINT_RUNS}, load ${load}):`);
-  console.log(`  Orlesk window (orlesk)  ${median(orlesk).toFixed(0).padStart(5)} ms   runs ${orlesk.map((x) => x.toFixed(0)).join(' ')}`);
-  console.log(`  bare WebKitGTK window   ${median(anchor).toFixed(0).padStart(5)} ms   runs ${anchor.map((x) => x.toFixed(0)).join(' ')}`);
-  console.log(`  ratio                   ${(median(orlesk) / median(anchor)).toFixed(2)}x   (goal <= 1.3x)`);
+  const anchor = median(figures.get('bare WebKitGTK window'));
+  for (const [name, runs] of figures) {
+    const ratio = `${(median(runs) / anchor).toFixed(2)}x`;
+    console.log(`  ${name.padEnd(24)} ${median(runs).toFixed(0).padStart(5)} ms  ${ratio.padStart(6)}   runs ${runs.map((x) => x.toFixed(0)).join(' ')}`);
+  }
+  console.log('  (goal: Orlesk <= 1.3x the bare window)');
 }
 
 async function wd(base, method, path, body) {
