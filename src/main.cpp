@@ -112,6 +112,8 @@ int run_default(int argc, char** argv) {
       options.data_dir = argv[++i];
     } else if (arg == "--automation") {
       options.automation = true;
+    } else if (arg == "--report-first-paint") {  // the start-up benchmark's; not for users
+      options.report_first_paint = true;
     } else {
       return run_serve(argc, argv, 1, true);  // the local server's options (--port, --no-open)
     }

@@ -1,15 +1,20 @@
-// See ./run. The window is started by WebKitWebDriver (which adds its own launch to the window's
-// time, so the window's figure is an upper bound); chromium is started directly with --app and
-// read through its DevTools port.
-import { spawn } from 'node:child_process';
+// See ./run. First paint: Orlesk started as a user starts it (`orlesk`, which hands over to the
+// window program) and the bare WebKitGTK window (bare_window.c, compiled into a temporary
+// folder), one after the other in each round, each printing its own first paint measured from
+// its process start. Then memory: the window is started by WebKitWebDriver (which adds its own
+// launch to the window's time, so that figure is an upper bound); chromium is started directly
+// with --app and read through its DevTools port.
+import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { join } from 'node:path';
 import { BINARY, tempDir, startServer, eventually, freePort } from '../../ui/e2e/helpers.mjs';
 
 // playwright-core is the front end's package.
 const { chromium } = createRequire(new URL('../../ui/package.json', import.meta.url))('playwright-core');
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const PAINT_RUNS = Number(process.env.BENCH_PAINT_RUNS ?? 7);
 const SETTLE_MS = 3000;
 const WELCOME = 'Welcome to Orlesk';
 
@@ -42,6 +47,68 @@ function treeMemory(roots) {
   return { rss: rss / 1024, pss: pss / 1024, processes: count };
 }
 
+/** An environment whose home and XDG folders are in `home`, so that WebKit keeps nothing in the real ones. */
+function privateEnv(home) {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+  };
+}
+
+/** Starts `program`, waits for its "first paint N ms" line and its end; answers N. */
+function firstPaint(program, args) {
+  const home = tempDir('home');
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: privateEnv(home) });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill();
+      reject(new Error(`${program} reported no first paint in 60 s`));
+    }, 60_000);
+    child.on('exit', () => {
+      clearTimeout(timer);
+      const match = /^first paint ([\d.]+) ms/m.exec(out);
+      if (match) resolve(Number(match[1]));
+      else reject(new Error(`${program} ended without reporting its first paint: ${out}`));
+    });
+  });
+}
+
+/** The bare window, compiled from bare_window.c into a temporary folder. */
+function buildBareWindow() {
+  const dir = tempDir('bare');
+  const program = join(dir, 'bare_window');
+  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
+  execFileSync('cc', ['-O2', '-o', program, new URL('./bare_window.c', import.meta.url).pathname, ...flags], { stdio: 'inherit' });
+  return program;
+}
+
+// ORLESK_BEFORE: another build of orlesk (another branch's, say), run in the same rounds.
+async function firstPaints() {
+  const bare = buildBareWindow();
+  const contenders = [['Orlesk window (orlesk)', BINARY]];
+  if (process.env.ORLESK_BEFORE) contenders.push(['ORLESK_BEFORE', process.env.ORLESK_BEFORE]);
+  const figures = new Map([...contenders.map(([name]) => [name, []]), ['bare WebKitGTK window', []]]);
+  for (let i = 0; i < PAINT_RUNS; i++) {
+    for (const [name, program] of contenders) {
+      figures.get(name).push(await firstPaint(program, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')]));
+    }
+    figures.get('bare WebKitGTK window').push(await firstPaint(bare, []));
+  }
+  const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+  console.log(`first paint, process start to the painted first view (median of ${PAINT_RUNS}, load ${load}):`);
+  const anchor = median(figures.get('bare WebKitGTK window'));
+  for (const [name, runs] of figures) {
+    const ratio = `${(median(runs) / anchor).toFixed(2)}x`;
+    console.log(`  ${name.padEnd(24)} ${median(runs).toFixed(0).padStart(5)} ms  ${ratio.padStart(6)}   runs ${runs.map((x) => x.toFixed(0)).join(' ')}`);
+  }
+  console.log('  (goal: Orlesk <= 1.3x the bare window)');
+}
+
 async function wd(base, method, path, body) {
   const res = await fetch(`${base}${path}`, {
     method,
@@ -56,7 +123,7 @@ async function wd(base, method, path, body) {
 async function windowRun() {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: privateEnv(tempDir('home')) });
   try {
     await eventually(() => fetch(`${base}/status`).then((r) => r.ok, () => false), { timeout: 10_000, what: 'driver' });
     const t0 = performance.now();
@@ -137,6 +204,9 @@ async function poll(check, what, timeout = 30_000) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+await firstPaints();
+if (process.argv.includes('--paint-only')) process.exit(0);
+console.log('memory, a few seconds after start; time until the welcome view is in the DOM:');
 for (const [name, once] of [['window (WebKitGTK)', windowRun], ['serve + chromium --app', chromiumRun]]) {
   const runs = [];
   for (let i = 0; i < RUNS; i++) runs.push(await once());

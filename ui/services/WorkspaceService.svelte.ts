@@ -76,6 +76,7 @@ export class WorkspaceService {
   #saves: Promise<void> = Promise.resolve();
   /** Settles when the stored list is in memory; new workspaces wait for it so none is lost. */
   #loaded: Promise<void> = Promise.resolve();
+  #initialRead: Promise<void> | null = null;
   /** Projects (by workspace and project id) whose background git read has not been applied yet. */
   #gitPending = $state(0);
   #gitRefreshed: Promise<void> = Promise.resolve();
@@ -159,9 +160,10 @@ export class WorkspaceService {
 
   // --- load ---------------------------------------------------------------------------------
 
+  /** Reads the stored list; the first call starts the read, later ones answer the same read. */
   loadInitialWorkspaces(): Promise<void> {
-    this.#loaded = this.#load();
-    return this.#loaded;
+    if (!this.#initialRead) this.#loaded = this.#initialRead = this.#load();
+    return this.#initialRead;
   }
 
   /** Resolves once the stored list is shown; the git reads continue behind it (`gitRefreshed`). */

@@ -78,6 +78,14 @@ describe('WorkspaceService', () => {
     expect(store.saved).toEqual([]);
   });
 
+  it('reads the stored list once, however often the start asks for it', async () => {
+    const { service } = setup({ stored: [workspace('a'), workspace('b')], auto: () => { throw 'no repository'; } });
+    await service.loadInitialWorkspaces();
+    service.selectWorkspace(service.workspaces[1]);
+    await service.loadInitialWorkspaces();
+    expect(service.activeWorkspace?.id).toBe('b');
+  });
+
   it('starts empty when the store cannot be read', async () => {
     const { service, store } = setup({ stored: [workspace('a')] });
     store.failRead = true;

@@ -324,6 +324,24 @@ test('every message is answered: not text, not JSON, or too long, under the id n
   assert.deepEqual(await answer(9202), { id: 9202, ok: [] });
 });
 
+test('only a window started for the benchmark takes a first paint report, prints it and closes', async () => {
+  // A window started as users start it offers the page no such channel.
+  assert.equal(await run('return typeof window.webkit.messageHandlers.orleskFirstPaint'), 'undefined');
+  const started = spawn(BINARY, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')], {
+    env: { ...process.env, HOME: tempDir('home') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  started.stdout.on('data', (d) => (output += d));
+  started.stderr.on('data', (d) => (output += d));
+  const timer = setTimeout(() => started.kill(), 60_000); // a window that never closes fails here
+  const status = await new Promise((resolve) => started.on('exit', (code) => resolve(code)));
+  clearTimeout(timer);
+  assert.equal(status, 0, output);
+  const figure = /^first paint ([\d.]+) ms after the process started$/m.exec(output);
+  assert.ok(figure && Number(figure[1]) > 0 && Number(figure[1]) < 60_000, output);
+});
+
 /** The living processes of the session `session` (field 6 of /proc/PID/stat). */
 function membersOfSession(session) {
   return readdirSync('/proc')

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "platform/files.hpp"
 #include "platform/opener.hpp"
 #include "platform/paths.hpp"
+#include "platform/process_age.hpp"
 
 namespace orlesk::webview {
 
@@ -43,6 +45,8 @@ namespace {
 constexpr const char* kScheme = "orlesk";
 constexpr const char* kStartUrl = "orlesk://app/";
 constexpr const char* kChannel = "orlesk";  // window.webkit.messageHandlers.orlesk
+// Registered only when the start-up benchmark asks for the first paint (see WebviewOptions).
+constexpr const char* kFirstPaintChannel = "orleskFirstPaint";
 
 // Runs `work` on the main thread soon (from any thread). Never waits: once the main loop has
 // ended, the work is simply not run.
@@ -129,6 +133,7 @@ class Host {
   void create_context();
   WebKitWebView* create_main_view();
   void receive(JSCValue* value);
+  void first_painted(JSCValue* value);
   void connect_page();
   void flush();
   void delivered(GAsyncResult* result);
@@ -145,6 +150,7 @@ class Host {
   NavigationRules main_rules_;
   std::map<std::string, DocumentWindow> documents_;  // by label; main thread only
   std::atomic<bool> closing_{false};
+  bool paint_reported_ = false;
 
   // The main page's channel, main thread only: its outbox (replaced after a drop), the batch
   // in the page, and whether the page is to hear of a drop once that batch is back.
@@ -211,6 +217,28 @@ void Host::receive(JSCValue* value) {
   char* text = jsc_value_to_string(value);
   core_.calls().receive(text, deliver);
   g_free(text);
+}
+
+// Main thread, only where the benchmark asked for it: the page's wall clock (ms since 1970)
+// when its first view was painted. Prints how long after the process started that was, taken
+// back from now by the time the report took to arrive, and closes the window. The first report
+// alone counts.
+void Host::first_painted(JSCValue* value) {
+  if (paint_reported_) return;
+  paint_reported_ = true;
+  using Ms = std::chrono::duration<double, std::milli>;
+  auto age = platform::process_age();
+  if (!jsc_value_is_number(value)) {
+    std::cerr << "orlesk: the first paint report is " << kind_of(value) << ", not a time\n";
+  } else if (!age) {
+    std::cerr << "orlesk: " << age.error().message << "\n";
+  } else {
+    const double painted = jsc_value_to_double(value);
+    const double now = Ms(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::cout << "first paint " << std::fixed << std::setprecision(1) << Ms(*age).count() - (now - painted)
+              << " ms after the process started" << std::endl;
+  }
+  if (main_window_ != nullptr) gtk_widget_destroy(main_window_);
 }
 
 void Host::serve_asset(WebKitURISchemeRequest* request) {
@@ -295,6 +323,14 @@ WebKitWebView* Host::create_main_view() {
                    }),
                    this);
   webkit_user_content_manager_register_script_message_handler(content, kChannel);
+  if (options_.report_first_paint) {
+    g_signal_connect(content, "script-message-received::orleskFirstPaint",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                       static_cast<Host*>(self)->first_painted(webkit_javascript_result_get_js_value(result));
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content, kFirstPaintChannel);
+  }
   connect_page();
 
   main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",

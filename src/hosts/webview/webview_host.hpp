@@ -12,6 +12,10 @@ namespace orlesk::webview {
 struct WebviewOptions {
   std::filesystem::path data_dir;  // store files and the web view's own data live here
   bool automation = false;         // started by a WebDriver, which drives the main window
+  // For the start-up benchmark only: the page is given a channel on which it reports its first
+  // painted view; the window then prints how long after the process started that was, and
+  // closes. Without it the page has no such channel.
+  bool report_first_paint = false;
 };
 
 // Opens the main window and runs until it is closed; answers the exit status. Answers nothing,
