@@ -65,7 +65,9 @@ const CLEAN: GitSummary = { dirty: false, ahead: 0, behind: 0 };
 const gitKey = (workspaceId: string, projectId: string) => `${workspaceId}\n${projectId}`;
 
 export class WorkspaceService {
-  #workspaces = $state<Workspace[]>([]);
+  // Raw, not deeply reactive: every change replaces the list (and the records it touches), so
+  // readers need no proxy, and reading a field of 500 projects costs no signal per field.
+  #workspaces = $state.raw<Workspace[]>([]);
   #activeId = $state<string | null>(null);
   #lastScan = $state<LastScan | null>(null);
   #bridge: Bridge;

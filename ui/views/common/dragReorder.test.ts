@@ -43,3 +43,36 @@ describe('DragReorder', () => {
     expect(moves).toEqual([]);
   });
 });
+
+describe('DragReorder when the grip leaves the page', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('finishes on the window once the grip is removed, and stops listening after the end', () => {
+    // A virtual list removes a row that scrolls out of view: its grip and the grip's handlers go.
+    const page = new JSDOM('<table><tr data-project-id="p1"><td><span id="grip"></span></td></tr><tr data-project-id="p2"><td id="cell"></td></tr></table>');
+    const { window } = page;
+    const grip = window.document.getElementById('grip')!;
+    const moves: [string, string][] = [];
+    const drag = new DragReorder('data-project-id', (m, t) => moves.push([m, t]));
+    const at = (element: Element | null) => vi.stubGlobal('document', { elementFromPoint: () => element });
+    const fire = (type: string) => window.dispatchEvent(Object.assign(new window.Event(type), { pointerId: 1, clientX: 0, clientY: 0 }));
+
+    drag.start({ button: 0, pointerId: 1, currentTarget: grip } as unknown as PointerEvent, 'p1');
+    grip.closest('tr')!.remove();
+    at(window.document.getElementById('cell'));
+    fire('pointermove');
+    expect(drag.targetId).toBe('p2');
+    fire('pointerup');
+    expect(moves).toEqual([['p1', 'p2']]);
+    expect([drag.draggingId, drag.targetId]).toEqual([null, null]);
+
+    // After the end the window no longer drives a drag; a cancel from the window ends one too.
+    fire('pointerup');
+    drag.start({ button: 0, pointerId: 1, currentTarget: grip } as unknown as PointerEvent, 'p1');
+    fire('pointercancel');
+    expect(drag.draggingId).toBe(null);
+    fire('pointermove');
+    fire('pointerup');
+    expect(moves).toEqual([['p1', 'p2']]);
+  });
+});
