@@ -101,9 +101,13 @@ void WsSession::drop() noexcept {
 // the previous write completed.
 void WsSession::write_next() {
   if (closed_ || !outbox_->take(in_flight_)) return;
-  ws_.text(true);
   batch_.clear();
-  if (in_flight_.size() == 1) {
+  const bool output = in_flight_.front().kind == bridge::Message::Kind::kOutput;
+  ws_.text(!output);
+  if (output) {
+    // Terminal output: one binary frame of the records back to back.
+    for (const auto& message : in_flight_) batch_.push_back(boost::asio::buffer(*message.text));
+  } else if (in_flight_.size() == 1) {
     batch_.push_back(boost::asio::buffer(*in_flight_.front().text));
   } else {
     static constexpr char kOpen = '[', kComma = ',', kClose = ']';

@@ -1,6 +1,7 @@
 // One page's WebSocket: hands the page's messages to the call boundary, and writes what the
 // page's outbox hands it (answers and events, batched and paced there), one write in flight
-// at a time. Each message is one WebSocket frame.
+// at a time. Each batch is one WebSocket message: JSON text, or a binary frame of terminal
+// output records (see output_frame.hpp).
 //
 // Exit points: the page closes or the socket fails (read or write error); the page sends a
 // binary message (closed with 1003); the server stops (shut); the outbox drops the page,
@@ -49,7 +50,7 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   std::shared_ptr<bridge::Outbox> outbox_;  // set once the upgrade is done (I/O thread)
   std::vector<bridge::Message> in_flight_;  // I/O thread only
   // The batch as buffers over the messages themselves (and the brackets and commas of the
-  // array they make), so that a batch is written without being copied into one string.
+  // array that JSON ones make), so that a batch is written without being copied into one string.
   std::vector<boost::asio::const_buffer> batch_;  // I/O thread only
   std::atomic<bool> closed_{false};
 };
