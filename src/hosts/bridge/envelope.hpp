@@ -20,6 +20,9 @@
 namespace orlesk::bridge {
 
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
+// Output records leave in smaller batches: the browser makes each binary message one buffer
+// outside the script heap, and large ones made for longer tasks and more collections there.
+inline constexpr std::size_t kMaxOutputFrameBytes = 64u << 10;
 
 // The largest message a page may send. The largest legitimate call is saving the workspace
 // list: about 445 KB for 500 projects with long paths and every member filled in; this is

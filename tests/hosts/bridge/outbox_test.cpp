@@ -94,6 +94,16 @@ TEST(Outbox, OutputAndJsonMessagesLeaveInOrderInBatchesOfOneKind) {
     for (const auto& m : b) got.back().emplace_back(m.kind, *m.text);
   }
   EXPECT_EQ(got, expected);
+
+  // Output batches stop at their own, smaller limit (64 KiB: two of these, not four).
+  const std::string piece(24u << 10, 'x');
+  for (int i = 0; i < 4; ++i) page.outbox->send(Message::output("web", piece));
+  std::vector<std::size_t> counts;
+  while (page.outbox->take(batch)) {
+    counts.push_back(batch.size());
+    page.outbox->written(batch);
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{2, 2}));
   EXPECT_EQ(page.outbox->queued_bytes(), 0u);
 }
 
