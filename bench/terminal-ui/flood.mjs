@@ -89,6 +89,7 @@ async function flood(browser, fixture, megabytes, renderer) {
       requestAnimationFrame(frame);
     }, { session, hidden: !!process.env.FLOOD_HIDDEN });
     const profiler = process.env.FLOOD_PROFILE ? await startProfile(page) : null;
+    const tracer = process.env.FLOOD_TRACE ? await startTrace(page) : null;
     await page.keyboard.press('Enter');
     // FLOOD_HIDDEN=1: the dock is minimised, so nothing is drawn (tells transport from drawing).
     if (process.env.FLOOD_HIDDEN) await page.getByRole('button', { name: 'Minimize terminal' }).click();
@@ -108,6 +109,7 @@ async function flood(browser, fixture, megabytes, renderer) {
       ...window.__flood, received: window.__received, messages: window.__messages, closes: window.__closes,
     }));
     const profile = profiler ? await profiler.stop() : null;
+    const trace = tracer ? await tracer.stop() : null;
     const drawnBy = (await view.locator('.xterm-rows').count()) ? 'DOM renderer' : 'WebGL renderer';
     const heap = await heapUsed(page);
     const sorted = [...result.intervals].sort((a, b) => a - b);
@@ -128,6 +130,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
     if (fed) console.log(`the page's feed alone (its output store and pump into xterm.js, no socket): ${fed.seconds.toFixed(2)} s, ${fed.frames} frames, over 100 ms: ${fed.over100}  [${(fed.seconds / alone.seconds).toFixed(2)}× xterm.js alone]`);
     if (profile) console.log(profile);
+    if (trace) console.log(trace);
     if (page.problems.length) console.log('page problems:', page.problems.slice(0, 5));
   } finally {
     await page.close();
@@ -161,6 +164,80 @@ async function startProfile(page) {
       const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
       return `page main thread during the flood, ${(total / 1000).toFixed(1)} s sampled; most time of their own:\n` +
         top.map(([k, ms]) => `  ${(ms / 1000).toFixed(2).padStart(6)} s  ${((100 * ms) / total).toFixed(1).padStart(5)}%  ${k}`).join('\n');
+    },
+  };
+}
+
+/**
+ * FLOOD_TRACE=1: records a browser trace during the flood and splits the page's main thread
+ * by what the browser was doing (each trace event's own time, its children's taken out): message
+ * dispatch, script, style, layout, paint, garbage collection. `stop()` answers the table.
+ */
+async function startTrace(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: {
+      includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'v8.execute', 'blink', 'loading', 'toplevel', 'disabled-by-default-devtools.timeline.stack'],
+      excludedCategories: ['*'],
+    },
+  });
+  return {
+    async stop() {
+      await cdp.send('Tracing.end');
+      await complete;
+      await cdp.detach();
+      // The renderer's main thread with the most events is the page's.
+      const counts = new Map();
+      const names = new Map();
+      for (const e of events) {
+        if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+        else counts.set(`${e.pid}:${e.tid}`, (counts.get(`${e.pid}:${e.tid}`) ?? 0) + 1);
+      }
+      const main = [...counts].filter(([k]) => names.get(k) === 'CrRendererMain').sort((a, b) => b[1] - a[1])[0]?.[0];
+      const spans = [];
+      const open = [];
+      for (const e of events) {
+        if (`${e.pid}:${e.tid}` !== main) continue;
+        const label = e.name === 'EventDispatch' ? `EventDispatch ${e.args?.data?.type ?? ''}`
+          : e.name === 'FunctionCall' ? `FunctionCall ${e.args?.data?.functionName || '(anonymous)'} ${(e.args?.data?.url ?? '').split('/').pop()}`
+          : e.name === 'RunTask' || e.name === 'ThreadControllerImpl::RunTask' ? `${e.name} ${e.args?.src_func ?? e.args?.src?.function_name ?? ''}`
+          : e.name === 'Receive mojo message' ? `${e.name} ${e.args?.chrome_mojo_event_info?.mojo_interface_tag ?? ''}`
+          : e.name;
+        if (e.ph === 'X' && e.dur !== undefined) spans.push({ start: e.ts, end: e.ts + e.dur, label });
+        else if (e.ph === 'B') open.push({ start: e.ts, label });
+        else if (e.ph === 'E') {
+          const b = open.pop();
+          if (b) spans.push({ start: b.start, end: e.ts, label: b.label });
+        }
+      }
+      spans.sort((a, b) => a.start - b.start || b.end - a.end);
+      const self = new Map();
+      const stack = [];
+      let first = Infinity;
+      let last = 0;
+      const close = (until) => {
+        while (stack.length && stack.at(-1).end <= until) stack.pop();
+      };
+      for (const s of spans) {
+        close(s.start);
+        const dur = s.end - s.start;
+        self.set(s.label, (self.get(s.label) ?? 0) + dur);
+        if (stack.length) self.set(stack.at(-1).label, self.get(stack.at(-1).label) - dur);
+        else {
+          first = Math.min(first, s.start);
+          last = Math.max(last, s.end);
+        }
+        stack.push(s);
+      }
+      const busy = [...self.values()].reduce((a, b) => a + b, 0);
+      const wall = last - first;
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 30);
+      return `page main thread during the flood (trace), ${(wall / 1e6).toFixed(1)} s, busy ${(busy / 1e6).toFixed(2)} s; own time by event:\n` +
+        top.map(([k, us]) => `  ${(us / 1e6).toFixed(2).padStart(6)} s  ${((100 * us) / wall).toFixed(1).padStart(5)}%  ${k}`).join('\n');
     },
   };
 }
@@ -356,11 +433,21 @@ try {
       window.WebSocket = class extends Native {
         constructor(...args) {
           super(...args);
+          // Terminal output comes as binary frames: only their ends are looked at for the end
+          // mark (with the end of the frame before, should the mark be split), so that counting
+          // costs the page next to nothing.
+          let tail = '';
           this.addEventListener('message', (ev) => {
-            const text = String(ev.data);
-            window.__received += text.length;
             window.__messages++;
-            if (text.includes('END-OF-2FLOOD')) window.__arrived = true;
+            if (typeof ev.data === 'string') {
+              window.__received += ev.data.length;
+              if (ev.data.includes('END-OF-2FLOOD')) window.__arrived = true;
+              return;
+            }
+            const bytes = new Uint8Array(ev.data);
+            window.__received += bytes.length;
+            tail = tail.slice(-16) + String.fromCharCode(...bytes.subarray(Math.max(0, bytes.length - 256)));
+            if (tail.includes('END-OF-2FLOOD')) window.__arrived = true;
           });
           this.addEventListener('close', () => window.__closes++);
         }

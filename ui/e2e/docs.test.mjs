@@ -81,7 +81,7 @@ before(async () => {
       set(handler) {
         onmessage.set.call(this, (ev) => {
           handler(ev);
-          if (window.__heldId !== undefined && JSON.parse(ev.data).id === window.__heldId) window.__heldAnswered = true;
+          if (window.__heldId !== undefined && typeof ev.data === 'string' && JSON.parse(ev.data).id === window.__heldId) window.__heldAnswered = true;
         });
       },
     });

@@ -65,16 +65,30 @@ async function numberedLinesInBuffer(page, session) {
 
 test('20 MB of numbered lines arrive whole and in order, and the terminal keeps the last ones', async () => {
   const browser = await launchBrowser();
-  // Follows the session's output on the wire: batches are read as their messages in order, and
-  // every numbered line must come exactly once, in sequence.
+  // Follows the session's output on the wire: JSON batches are read as their messages in order,
+  // binary frames as their output records (u32 id length, u32 text length, big endian, then the
+  // id and the text), and every numbered line must come exactly once, in sequence.
   await browser.context.addInitScript(() => {
     const seen = (window.__flood = { lines: 0, next: 1, broken: null, carry: '' });
     const Native = window.WebSocket;
     window.WebSocket = class extends Native {
       constructor(...args) {
         super(...args);
+        const utf8 = new TextDecoder();
+        const records = (buffer) => {
+          const view = new DataView(buffer);
+          const out = [];
+          for (let at = 0; at < buffer.byteLength;) {
+            const id = view.getUint32(at);
+            const text = view.getUint32(at + 4);
+            const bytes = new Uint8Array(buffer, at + 8, id + text);
+            out.push({ event: 'pty-output', payload: { project_id: utf8.decode(bytes.subarray(0, id)), data: utf8.decode(bytes.subarray(id)) } });
+            at += 8 + id + text;
+          }
+          return out;
+        };
         this.addEventListener('message', (ev) => {
-          const message = JSON.parse(String(ev.data));
+          const message = typeof ev.data === 'string' ? JSON.parse(ev.data) : records(ev.data);
           for (const one of Array.isArray(message) ? message : [message]) {
             if (one.event !== 'pty-output' || !one.payload.project_id.endsWith('/alpha')) continue;
             const parts = (seen.carry + one.payload.data).split('\r\n');

@@ -107,6 +107,34 @@ describe('SocketBridge', () => {
     expect(seen).toEqual(['one\r\n', 'two\r\n', 'exit 3', 'three']);
   });
 
+  it('hands binary output frames on as pty-output events, in order with the JSON messages', async () => {
+    let client: WebSocket | null = null;
+    const port = await startServer((ws, msg) => {
+      client = ws;
+      ws.send(JSON.stringify({ id: msg.id, ok: null }));
+    });
+    const b = makeBridge(port);
+    const seen: string[] = [];
+    b.listen('pty-output', (p) => seen.push(`${p.project_id}:${p.data}`));
+    b.listen('project-exited', (p) => seen.push(`exit ${p.project_id}`));
+    await b.invoke('hello');
+    const record = (id: string, text: string) => {
+      const i = Buffer.from(id);
+      const t = Buffer.from(text);
+      const head = Buffer.alloc(8);
+      head.writeUInt32BE(i.length, 0);
+      head.writeUInt32BE(t.length, 4);
+      return Buffer.concat([head, i, t]);
+    };
+    client!.send(Buffer.concat([record('web', 'one\r\n'), record('api', 'é')]));
+    client!.send(JSON.stringify({ event: 'project-exited', payload: { project_id: 'web', exit_code: 0 } }));
+    client!.send(record('web', 'two'));
+    client!.send(record('web', 'cut').subarray(0, 9)); // not whole records: nothing of it
+    client!.send(record('web', 'three'));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(seen).toEqual(['web:one\r\n', 'api:é', 'exit web', 'web:two', 'web:three']);
+  });
+
   it('rejects calls in flight when the socket drops, then reconnects for the next call', async () => {
     let drop = true;
     const port = await startServer((ws, msg) => {

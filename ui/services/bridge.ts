@@ -2,8 +2,12 @@
 // core, over one WebSocket at /ipc that reconnects when it drops. Only services use it.
 //
 // Messages from the core: an answer {"id", "ok"} or {"id", "err"}, an event {"event",
-// "payload"}, or a batch: a JSON array of such messages that waited together in the core
-// (a flooding terminal's output, mostly), handled one after the other in array order.
+// "payload"}, or a batch: a JSON array of such messages that waited together in the core,
+// handled one after the other in array order. Terminal output may instead come as a binary
+// message (see outputFrames.ts): each of its pieces is handed on as the "pty-output" event
+// {project_id, data} it stands for, so listeners see one message model either way.
+import { readOutputFrame } from './outputFrames';
+
 export type Unlisten = () => void;
 export type EventHandler = (payload: any) => void;
 
@@ -18,6 +22,8 @@ export interface Bridge {
 /** The smallest WebSocket surface the bridge needs (the browser's, or `ws` in tests). */
 export interface SocketLike {
   readyState: number;
+  /** Set to 'arraybuffer' where binary messages can come (a browser's or `ws`'s socket). */
+  binaryType?: string;
   send(data: string): void;
   close(): void;
   onopen: ((ev: any) => void) | null;
@@ -114,6 +120,7 @@ export class SocketBridge implements Bridge {
       return;
     }
     this.#socket = socket;
+    socket.binaryType = 'arraybuffer';
     socket.onopen = () => {
       this.#delay = this.#retryDelay;
       const queued = this.#queue;
@@ -148,6 +155,12 @@ export class SocketBridge implements Bridge {
   }
 
   #receive(data: unknown): void {
+    if (data instanceof ArrayBuffer || ArrayBuffer.isView(data)) {
+      for (const piece of readOutputFrame(data) ?? []) {
+        this.#emit('pty-output', { project_id: piece.sessionId, data: piece.text });
+      }
+      return;
+    }
     let message: any;
     try {
       message = JSON.parse(String(data));
@@ -164,13 +177,7 @@ export class SocketBridge implements Bridge {
   #handle(message: any): void {
     if (message === null || typeof message !== 'object' || Array.isArray(message)) return;
     if (typeof message.event === 'string') {
-      for (const handler of [...(this.#listeners.get(message.event) ?? [])]) {
-        try {
-          handler(message.payload);
-        } catch (error) {
-          reportError(error);
-        }
-      }
+      this.#emit(message.event, message.payload);
       return;
     }
     const pending = this.#pending.get(message.id);
@@ -178,6 +185,18 @@ export class SocketBridge implements Bridge {
     this.#pending.delete(message.id);
     if ('err' in message) pending.reject(typeof message.err === 'string' ? message.err : JSON.stringify(message.err));
     else pending.resolve(message.ok ?? null);
+  }
+
+  #emit(event: string, payload: unknown): void {
+    const handlers = this.#listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        reportError(error);
+      }
+    }
   }
 
   #failPending(): void {

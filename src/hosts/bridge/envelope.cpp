@@ -4,6 +4,7 @@
 #include "domain/common/ascii.hpp"
 #include "domain/common/json_limits.hpp"
 #include "domain/common/json_writer.hpp"
+#include "hosts/bridge/output_frame.hpp"
 
 namespace orlesk::bridge {
 
@@ -158,15 +159,21 @@ std::string output_event_message(std::string_view session_id, std::string_view t
   return out;
 }
 
+Message Message::output(std::string_view session_id, std::string_view text) {
+  return {Kind::kOutput, std::make_shared<const std::string>(output_record(session_id, text))};
+}
+
 std::string_view batch_text(const std::vector<Message>& batch, std::string& out) {
-  if (batch.size() == 1) return *batch.front().text;
+  if (batch.size() == 1 && batch.front().kind == Message::Kind::kJson) return *batch.front().text;
   out.clear();
-  out += '[';
+  if (batch.size() != 1) out += '[';
   for (const auto& message : batch) {
-    out += *message.text;
+    if (message.kind == Message::Kind::kOutput) out += output_record_json(*message.text);
+    else out += *message.text;
     out += ',';
   }
-  if (batch.empty()) out += ']';
+  if (batch.size() == 1) out.pop_back();
+  else if (batch.empty()) out += ']';
   else out.back() = ']';
   return out;
 }

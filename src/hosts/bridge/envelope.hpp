@@ -3,7 +3,8 @@
 //   answer: {"id": 7, "ok": <result>}  or  {"id": 7, "err": "<text>"}
 //   event:  {"event": "pty-output", "payload": {...}}
 // Messages that wait together for one page may leave as one JSON array of them, in order, up
-// to kMaxBatchBytes (see Outbox); the page takes either form.
+// to kMaxBatchBytes (see Outbox); the page takes either form. Where the transport carries
+// bytes, terminal output leaves as binary frames instead (see output_frame.hpp).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@
 namespace orlesk::bridge {
 
 inline constexpr std::size_t kMaxBatchBytes = 256u << 10;
+// Output records leave in smaller batches: the browser makes each binary message one buffer
+// outside the script heap, and large ones made for longer tasks and more collections there.
+inline constexpr std::size_t kMaxOutputFrameBytes = 64u << 10;
 
 // The largest message a page may send. The largest legitimate call is saving the workspace
 // list: about 445 KB for 500 projects with long paths and every member filled in; this is
@@ -50,20 +54,24 @@ std::string event_message(std::string_view event, const Json& payload);
 // the bytes in one pass.
 std::string output_event_message(std::string_view session_id, std::string_view text);
 
-// One message on its way to a page. Every message is JSON text today; the kind tells a
-// transport how to carry it, and only messages of one kind are batched together, so that
-// another form (terminal output as bytes) can travel the same queue.
+// One message on its way to a page, in one of two forms. kJson: JSON text. kOutput: a
+// "pty-output" event kept as its binary record (see output_frame.hpp), which a socket carries
+// as bytes and another transport turns back into the event's JSON text. Only messages of one
+// kind are batched together, so each batch leaves in one form; the order of all messages
+// stays that of the queue.
 struct Message {
-  enum class Kind { kJson };
+  enum class Kind { kJson, kOutput };
   Kind kind = Kind::kJson;
   std::shared_ptr<const std::string> text;  // shared by every page it goes to
 
   static Message json(std::string text) { return {Kind::kJson, std::make_shared<const std::string>(std::move(text))}; }
+  // A piece of a session's output (invalid UTF-8 replaced).
+  static Message output(std::string_view session_id, std::string_view text);
   std::size_t size() const noexcept { return text ? text->size() : 0; }
 };
 
-// The text of a batch of JSON messages: the message itself when alone, else the JSON array of
-// them. `out` is reused between batches.
+// The JSON text of a batch: the message itself when alone, else the JSON array of them; output
+// records become their event's JSON text. `out` is reused between batches.
 std::string_view batch_text(const std::vector<Message>& batch, std::string& out);
 
 }  // namespace orlesk::bridge

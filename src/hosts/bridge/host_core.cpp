@@ -102,7 +102,7 @@ void HostCore::Handle::emit(std::string_view event, const Json& payload) noexcep
 
 void HostCore::Handle::emit_output(std::string_view session_id, std::string_view text) noexcept {
   try {
-    core_.pages_.broadcast(Message::json(output_event_message(session_id, text)));
+    core_.pages_.broadcast(Message::output(session_id, text));
   } catch (...) {
     // As for emit().
   }

@@ -101,8 +101,10 @@ bool Outbox::take(std::vector<Message>& batch) noexcept {
   // Always the first; then as many of the same kind as fit, counting the brackets and commas
   // of the array they make.
   std::size_t bytes = 1;
+  const std::size_t limit =
+      queue_.empty() || queue_.front().kind == Message::Kind::kJson ? kMaxBatchBytes : kMaxOutputFrameBytes;
   while (!queue_.empty() && (batch.empty() || (queue_.front().kind == batch.front().kind &&
-                                               bytes + queue_.front().size() + 1 <= kMaxBatchBytes))) {
+                                               bytes + queue_.front().size() + 1 <= limit))) {
     bytes += queue_.front().size() + 1;
     batch.push_back(std::move(queue_.front()));
     queue_.pop_front();

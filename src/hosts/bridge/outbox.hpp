@@ -3,8 +3,9 @@
 // the outbox hands it, one batch at a time, on a thread of its choosing (the writer).
 //
 // Batching: whatever waits when the writer can take it leaves as one batch, the messages in
-// order up to kMaxBatchBytes (a larger one alone). Nothing waits for company: a message that
-// finds the outbox idle wakes the writer at once, so a keystroke echo is never delayed, and a
+// order up to kMaxBatchBytes (terminal output up to kMaxOutputFrameBytes; a larger one
+// alone). Nothing waits for company: a message that finds the outbox idle wakes the writer
+// at once, so a keystroke echo is never delayed, and a
 // flood is written in few large batches. The one exception is a burst (hold_sends): a thread
 // that knows more is coming keeps its messages back until it releases them, until they fill a
 // batch, or until another thread's message wakes the writer.

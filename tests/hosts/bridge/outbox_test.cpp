@@ -63,6 +63,50 @@ TEST(Outbox, ALoneMessageWakesTheWriterAtOnceAndWaitingOnesLeaveTogetherUpToTheL
   EXPECT_EQ(page.outbox->queued_bytes(), 0u);
 }
 
+// Terminal output and JSON messages share one queue: each batch holds one kind (it leaves in
+// one form), and the order of everything is that of the sends.
+TEST(Outbox, OutputAndJsonMessagesLeaveInOrderInBatchesOfOneKind) {
+  Pages pages;
+  ManualPage page(pages);
+  page.outbox->send(Message::json("1"));
+  page.outbox->send(Message::output("web", "a"));
+  page.outbox->send(Message::output("web", "b"));
+  page.outbox->send(Message::json("2"));
+  page.outbox->send(Message::json("3"));
+  page.outbox->send(Message::output("api", "c"));
+  std::vector<std::vector<Message>> batches;
+  std::vector<Message> batch;
+  while (page.outbox->take(batch)) {
+    batches.push_back(batch);
+    page.outbox->written(batch);
+  }
+  const auto out = [](std::string_view id, std::string_view text) { return *Message::output(id, text).text; };
+  using K = Message::Kind;
+  const std::vector<std::vector<std::pair<K, std::string>>> expected = {
+      {{K::kJson, "1"}},
+      {{K::kOutput, out("web", "a")}, {K::kOutput, out("web", "b")}},
+      {{K::kJson, "2"}, {K::kJson, "3"}},
+      {{K::kOutput, out("api", "c")}},
+  };
+  std::vector<std::vector<std::pair<K, std::string>>> got;
+  for (const auto& b : batches) {
+    got.emplace_back();
+    for (const auto& m : b) got.back().emplace_back(m.kind, *m.text);
+  }
+  EXPECT_EQ(got, expected);
+
+  // Output batches stop at their own, smaller limit (64 KiB: two of these, not four).
+  const std::string piece(24u << 10, 'x');
+  for (int i = 0; i < 4; ++i) page.outbox->send(Message::output("web", piece));
+  std::vector<std::size_t> counts;
+  while (page.outbox->take(batch)) {
+    counts.push_back(batch.size());
+    page.outbox->written(batch);
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{2, 2}));
+  EXPECT_EQ(page.outbox->queued_bytes(), 0u);
+}
+
 TEST(Outbox, ABurstWaitsForItsReleaseUnlessItFillsABatchOrAnotherThreadSends) {
   Pages pages;
   {

@@ -81,12 +81,38 @@ void WsClient::send(const std::string& text) {
   ws_.write(asio::buffer(text));
 }
 
+namespace {
+
+// A binary frame of terminal output records (u32 id length, u32 text length, id, text; big
+// endian) as the JSON array of the "pty-output" events they stand for; "<bad frame>" when a
+// record is cut short.
+std::string output_frame_as_json(std::string_view frame) {
+  const auto u32 = [](std::string_view bytes) {
+    std::size_t value = 0;
+    for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+  };
+  Json events = Json::array();
+  while (!frame.empty()) {
+    if (frame.size() < 8) return "<bad frame>";
+    const std::size_t id = u32(frame), text = u32(frame.substr(4));
+    if (frame.size() - 8 < id + text) return "<bad frame>";
+    events.push_back({{"event", "pty-output"},
+                      {"payload", {{"project_id", std::string(frame.substr(8, id))}, {"data", std::string(frame.substr(8 + id, text))}}}});
+    frame.remove_prefix(8 + id + text);
+  }
+  return events.size() == 1 ? events[0].dump() : events.dump();
+}
+
+}  // namespace
+
 std::optional<std::string> WsClient::receive(std::chrono::milliseconds timeout) {
   std::optional<std::string> out;
   bool done = false;
   ws_.async_read(buffer_, [&](beast::error_code ec, std::size_t) {
     done = true;
-    if (!ec) out = beast::buffers_to_string(buffer_.data());
+    if (!ec) out = ws_.got_binary() ? output_frame_as_json(beast::buffers_to_string(buffer_.data()))
+                                    : beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
   });
   io_.restart();

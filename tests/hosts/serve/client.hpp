@@ -47,7 +47,8 @@ class WsClient {
   WsClient(std::uint16_t port, std::optional<std::string> token, std::optional<std::string> origin,
            std::optional<std::string> host = std::nullopt);
   void send(const std::string& text);
-  // The next text message; nothing when the connection ends or `timeout` passes.
+  // The next message; nothing when the connection ends or `timeout` passes. A binary frame of
+  // terminal output comes as the JSON text of its events.
   std::optional<std::string> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Sends a call and waits for its answer (events in between are skipped). An answer that
   // came inside a batch is given as that element's text.

@@ -1,6 +1,7 @@
 // One page's WebSocket: hands the page's messages to the call boundary, and writes what the
 // page's outbox hands it (answers and events, batched and paced there), one write in flight
-// at a time. Each message is one WebSocket frame.
+// at a time. Each batch is one WebSocket message: JSON text, or a binary frame of terminal
+// output records (see output_frame.hpp).
 //
 // Exit points: the page closes or the socket fails (read or write error); the page sends a
 // binary message (closed with 1003); the server stops (shut); the outbox drops the page,
@@ -9,11 +10,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
@@ -39,7 +42,8 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   void refuse_binary();
   void wake() noexcept;        // any thread
   void drop() noexcept;        // any thread
-  void write_next();
+  // `linger`: a flood's small batch may wait a moment for more output (see write_next).
+  void write_next(bool linger = true);
   void finish() noexcept;
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
@@ -49,8 +53,13 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   std::shared_ptr<bridge::Outbox> outbox_;  // set once the upgrade is done (I/O thread)
   std::vector<bridge::Message> in_flight_;  // I/O thread only
   // The batch as buffers over the messages themselves (and the brackets and commas of the
-  // array they make), so that a batch is written without being copied into one string.
+  // array that JSON ones make), so that a batch is written without being copied into one string.
   std::vector<boost::asio::const_buffer> batch_;  // I/O thread only
+  // A flood's output is gathered into fewer, larger frames: each frame costs the page a fixed
+  // amount of work whatever its size (I/O thread only).
+  boost::asio::steady_timer linger_;
+  std::chrono::steady_clock::time_point last_output_{};
+  bool last_was_output_ = false;
   std::atomic<bool> closed_{false};
 };
 
