@@ -15,7 +15,7 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 WsSession::WsSession(beast::tcp_stream stream, std::shared_ptr<ServerShared> shared)
-    : ws_(std::move(stream)), executor_(ws_.get_executor()), shared_(std::move(shared)), linger_(executor_) {}
+    : ws_(std::move(stream)), executor_(ws_.get_executor()), shared_(std::move(shared)) {}
 
 void WsSession::start(beast::http::request<beast::http::string_body> request) {
   beast::get_lowest_layer(ws_).expires_never();  // the websocket keeps its own timeouts
@@ -97,36 +97,12 @@ void WsSession::drop() noexcept {
   });
 }
 
-namespace {
-
-// While output follows output within kFloodGap, the writer keeps up with a flood that comes in
-// small pieces (a pseudo terminal hands over a few KiB per read): it then waits up to kLinger
-// for kLingerBytes to gather before it writes. Output after a pause (a keystroke's echo) is
-// never held.
-constexpr auto kFloodGap = std::chrono::milliseconds(4);
-constexpr auto kLinger = std::chrono::milliseconds(2);
-constexpr std::size_t kLingerBytes = 64u << 10;
-
-}  // namespace
-
-// Runs on the I/O thread only when no write is in flight: after the outbox woke it, when the
-// previous write completed, or after lingering. While it lingers the outbox does not wake it
-// again (nothing was taken), so the timer is the only way back.
-void WsSession::write_next(bool linger) {
-  if (closed_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (linger && last_was_output_ && now - last_output_ < kFloodGap && outbox_->queued_bytes() < kLingerBytes) {
-    linger_.expires_after(kLinger);
-    linger_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->write_next(false);
-    });
-    return;
-  }
-  if (!outbox_->take(in_flight_)) return;
+// Runs on the I/O thread only when no write is in flight: after the outbox woke it, or when
+// the previous write completed.
+void WsSession::write_next() {
+  if (closed_ || !outbox_->take(in_flight_)) return;
   batch_.clear();
   const bool output = in_flight_.front().kind == bridge::Message::Kind::kOutput;
-  last_was_output_ = output;
-  if (output) last_output_ = now;
   ws_.text(!output);
   if (output) {
     // Terminal output: one binary frame of the records back to back.
@@ -154,7 +130,6 @@ void WsSession::write_next(bool linger) {
 
 void WsSession::shut() noexcept {
   closed_ = true;
-  linger_.cancel();
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().close(ignored);
   finish();

@@ -10,13 +10,11 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
@@ -42,8 +40,7 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   void refuse_binary();
   void wake() noexcept;        // any thread
   void drop() noexcept;        // any thread
-  // `linger`: a flood's small batch may wait a moment for more output (see write_next).
-  void write_next(bool linger = true);
+  void write_next();
   void finish() noexcept;
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
@@ -55,11 +52,6 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   // The batch as buffers over the messages themselves (and the brackets and commas of the
   // array that JSON ones make), so that a batch is written without being copied into one string.
   std::vector<boost::asio::const_buffer> batch_;  // I/O thread only
-  // A flood's output is gathered into fewer, larger frames: each frame costs the page a fixed
-  // amount of work whatever its size (I/O thread only).
-  boost::asio::steady_timer linger_;
-  std::chrono::steady_clock::time_point last_output_{};
-  bool last_was_output_ = false;
   std::atomic<bool> closed_{false};
 };
 
