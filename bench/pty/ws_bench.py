@@ -94,13 +94,15 @@ class WebSocket:
                 return b0, start, self.pos
 
     def recv(self):
-        """The payload of the next data message (bytes)."""
+        """The opcode (1 text, 2 binary) and payload (bytes) of the next data message."""
         message = bytearray()
+        opcode = None
         while True:
             b0, start, end = self.frame()
+            opcode = opcode or b0 & 0x0F
             message += self.buf[start:end]
             if b0 & 0x80:
-                return bytes(message)
+                return opcode, bytes(message)
 
     def _send_frame(self, opcode, payload):
         mask = os.urandom(4)
@@ -119,7 +121,10 @@ class WebSocket:
 
     def objects(self):
         """The messages of the next data message: the elements of a batch, or the one object."""
-        message = json.loads(self.recv())
+        opcode, payload = self.recv()
+        if opcode == 0x2:
+            return output_records(payload)
+        message = json.loads(payload)
         return message if isinstance(message, list) else [message]
 
     def call(self, cmd, args):
@@ -145,6 +150,48 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def output_records(payload):
+    """The pty-output events of a binary message: records of the session id's and the text's
+    lengths (unsigned 32-bit, big endian), then the id and the text."""
+    events = []
+    pos = 0
+    while pos + 8 <= len(payload):
+        id_len, text_len = struct.unpack_from(">II", payload, pos)
+        pos += 8
+        project_id = payload[pos:pos + id_len].decode()
+        text = payload[pos + id_len:pos + id_len + text_len].decode()
+        pos += id_len + text_len
+        events.append({"event": "pty-output", "payload": {"project_id": project_id, "data": text}})
+    return events
+
+
+class RecordCounter:
+    """Counts the records of binary output messages as their bytes arrive, frame by frame,
+    without copying the texts."""
+
+    def __init__(self):
+        self.header = bytearray()
+        self.skip = 0
+        self.records = 0
+
+    def feed(self, buf, start, end):
+        pos = start
+        while pos < end:
+            if self.skip:
+                step = min(self.skip, end - pos)
+                self.skip -= step
+                pos += step
+                continue
+            take = min(8 - len(self.header), end - pos)
+            self.header += buf[pos:pos + take]
+            pos += take
+            if len(self.header) == 8:
+                id_len, text_len = struct.unpack(">II", self.header)
+                self.header.clear()
+                self.skip = id_len + text_len
+                self.records += 1
 
 
 def wait_answer(ws, message_id):
@@ -199,17 +246,26 @@ def throughput(ws, server_pid, path):
     in_message = 0  # events of the message being read
     marker = b'{"event":"pty-output"'
     end_mark = b"END-42"
+    records = RecordCounter()
     # Counted in place in the client's buffer: copying every payload would cost this client
     # more CPU than the server spends, on a machine where they share two cores. The tail
-    # catches what a frame boundary splits.
+    # catches what a frame boundary splits. Output comes as binary records; JSON text is
+    # counted too, for a server that sends its output as JSON events.
     tail = b""
+    opcode = None
     while True:
         b0, start, end = ws.frame()
         buf = ws.buf
-        head = bytes(buf[start:min(end, start + len(marker) - 1)])
-        joint = tail + head
-        in_message += buf.count(marker, start, end) + joint.count(marker)
-        done = buf.find(end_mark, start, end) >= 0 or end_mark in joint
+        opcode = opcode or b0 & 0x0F
+        if opcode == 0x2:
+            before = records.records
+            records.feed(buf, start, end)
+            in_message += records.records - before
+        else:
+            head = bytes(buf[start:min(end, start + len(marker) - 1)])
+            in_message += buf.count(marker, start, end) + (tail + head).count(marker)
+        head = bytes(buf[start:min(end, start + len(end_mark) - 1)])
+        done = buf.find(end_mark, start, end) >= 0 or end_mark in tail + head
         tail = (tail + bytes(buf[max(start, end - len(marker) + 1):end]))[-(len(marker) - 1):]
         if first is None and in_message:
             first = time.monotonic()
@@ -217,6 +273,7 @@ def throughput(ws, server_pid, path):
             events += in_message
             messages += in_message > 0
             in_message = 0
+            opcode = None
         if done:
             events += in_message
             messages += in_message > 0
