@@ -2,14 +2,12 @@
 // per-scan status cache.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/repository_status.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
-#include "infrastructure/git/repository.hpp"
 
 namespace orlesk::git {
 namespace {
@@ -280,46 +278,6 @@ TEST(StatusCache, GivesTheSameAnswersAsNoCacheFromSeveralThreads) {
       EXPECT_EQ(got[i].summary.ahead, expected[i].summary.ahead);
       EXPECT_EQ(got[i].summary.behind, expected[i].summary.behind);
     }
-  }
-}
-
-// The status of a big tree is read in parts, one per top-level share; the entries found must be
-// exactly those of one walk over the whole tree, whatever the change and wherever it lies.
-TEST(DirtyTest, StatusReadInPartsFindsTheSameEntriesAsOneWalk) {
-  TempDir tmp;
-  git_init(tmp.path());
-  for (const char* name : {"app/a.txt", "app2/b.txt", "gone/c.txt", "lib/deep/d.txt", "root.txt", "z/e.txt",
-                           "sparse/f.txt"}) {
-    write_file(tmp / name, "base\n");
-  }
-  git_commit_all(tmp.path(), "base");
-  write_file(tmp / "app" / "a.txt", "changed\n");           // modified in a folder
-  write_file(tmp / "root.txt", "changed\n");                // modified at the top
-  write_file(tmp / "lib" / "deep" / "staged.txt", "x");     // staged, new
-  sh_ok("git add lib/deep/staged.txt", tmp.path());
-  sh_ok("git rm -q -r gone", tmp.path());                   // a whole top-level folder staged for deletion
-  std::filesystem::remove(tmp / "z" / "e.txt");             // deleted, not staged
-  write_file(tmp / "fresh" / "x.txt", "x");                 // untracked top-level folder
-  write_file(tmp / "loose.txt", "x");                       // untracked top-level file
-  write_file(tmp / "app2" / "new.txt", "x");                // untracked in a folder named like another
-  sh_ok("git update-index --skip-worktree sparse/f.txt && rm sparse/f.txt", tmp.path());  // left out of a sparse tree
-
-  auto repo = open_repository(tmp.str());
-  ASSERT_TRUE(repo);
-  auto entries = [&](detail::StatusSplit split) {
-    std::vector<std::string> found;
-    EXPECT_TRUE(detail::walk_counting_entries(**repo, [&](std::string_view p) {
-      found.emplace_back(p);
-      return false;
-    }, split));
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-  const auto whole = entries({.above_entries = 0, .parts = 1});
-  EXPECT_EQ(whole, (std::vector<std::string>{"app/a.txt", "app2/new.txt", "fresh/", "gone/c.txt", "lib/deep/staged.txt",
-                                             "loose.txt", "root.txt", "z/e.txt"}));
-  for (std::size_t parts : {2u, 3u, 4u, 16u}) {
-    EXPECT_EQ(entries({.above_entries = 0, .parts = parts}), whole) << parts << " parts";
   }
 }
 

@@ -17,17 +17,7 @@ namespace orlesk::git::detail {
 // `visit` with the path of each counting entry, in index order, until it returns true. The
 // working-tree side of an entry marked skip-worktree (a sparse checkout) is not a change.
 // Returns false when the list cannot be built (for example in a bare repository).
-//
-// A big working tree is read in `split.parts` parts at once (each over its own share of the
-// top-level names, on its own repository handle), since the status walk is one stat per
-// file and git itself spreads those over threads; the entries are the same either way.
-struct StatusSplit {
-  std::size_t above_entries;  // index entries from which the walk is split
-  std::size_t parts;          // at most this many parts (1: never split)
-};
-StatusSplit default_status_split();
-bool walk_counting_entries(git_repository& repo, const std::function<bool(std::string_view)>& visit,
-                           StatusSplit split = default_status_split());
+bool walk_counting_entries(git_repository& repo, const std::function<bool(std::string_view)>& visit);
 
 // True when a counting entry at `entry` lies in the project: always without a relative path;
 // otherwise when it equals `relative` or lies below it ("app2/x" is not below "app").
