@@ -205,10 +205,22 @@ async function connect(t, startUrl) {
   await new Promise((r, reject) => ws.once('open', r).once('error', reject));
   const answers = new Map();
   const session = { origin: url.origin, output: '' };
-  ws.on('message', (raw) => {
-    const message = JSON.parse(raw.toString());
-    if (message.event === 'pty-output') session.output += message.payload.data;
-    else answers.get(message.id)?.(message);
+  ws.on('message', (raw, binary) => {
+    if (binary) {
+      // Terminal output: records of the id's and the text's lengths (u32, big endian), then both.
+      for (let at = 0; at + 8 <= raw.length; ) {
+        const idLength = raw.readUInt32BE(at);
+        const textLength = raw.readUInt32BE(at + 4);
+        at += 8 + idLength;
+        session.output += raw.toString('utf8', at, at + textLength);
+        at += textLength;
+      }
+      return;
+    }
+    for (const message of [JSON.parse(raw.toString())].flat()) {
+      if (message.event === 'pty-output') session.output += message.payload.data;
+      else answers.get(message.id)?.(message);
+    }
   });
   let nextId = 0;
   session.send = (cmd, args) =>
