@@ -113,24 +113,14 @@ void end_session(const SessionReaderContext& c, ReaderState& state, std::optiona
 
 // Reads into `space` what the terminal has: one blocking read, then, while more is already
 // waiting, further reads until the space is full. A terminal hands out at most a few KiB per
-// read (Linux: 4095 bytes), so one event now carries what many reads brought. When the first
-// read was bulk output (a program printing as fast as it can, not an echo or a prompt), the
-// reader also waits a moment for the producer's next bytes, so a flood is carried in a few
-// large events instead of one per read. Answers the bytes read; 0 at the end of output or on
-// a read error (a later error only ends the filling: the next read reports it).
+// read (Linux: 4095 bytes), so one event now carries what many reads brought. Answers the
+// bytes read; 0 at the end of output or on a read error (a later error only ends the filling:
+// the next read reports it).
 std::size_t read_waiting(platform::FileHandle& reader, std::span<char> space) {
-  constexpr std::size_t kBulk = 2048;
-  constexpr auto kLinger = std::chrono::milliseconds(1);
-  constexpr int kMaxLingers = 4;
   auto first = reader.read(space);
   if (!first || *first == 0) return 0;
   std::size_t filled = *first;
-  int lingers = *first >= kBulk ? kMaxLingers : 0;
-  while (filled < space.size()) {
-    if (reader.available().value_or(0) == 0) {
-      if (lingers == 0 || !platform::wait_for_output(reader, kLinger)) break;
-      --lingers;
-    }
+  while (filled < space.size() && reader.available().value_or(0) > 0) {
     auto n = reader.read(space.subspan(filled));
     if (!n || *n == 0) break;
     filled += *n;
