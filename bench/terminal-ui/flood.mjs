@@ -3,7 +3,9 @@
 // animation-frame intervals meanwhile, the JS heap after GC, what arrived over the socket, and for
 // reference how long the same output takes through a pseudo terminal with nothing drawing it and
 // how xterm.js alone draws it in the same browser (a page that loads only xterm.js and writes the
-// same text in 64 KiB chunks as its write callbacks free room). Then the first load of the page with a workspace of 12 projects: what it transfers.
+// same text in 64 KiB chunks as its write callbacks free room), and how long chromium takes only to
+// receive as many bytes from a bare WebSocket server (the floor of any socket transport). Then the
+// first load of the page with a workspace of 12 projects: what it transfers.
 // Figures in square brackets stand beside their goals.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -11,7 +13,11 @@ import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
+import { createServer } from 'node:http';
 import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
+
+// The WebSocket server of the front end's dependencies.
+const { WebSocketServer } = createRequire(new URL('../../ui/package.json', import.meta.url))('ws');
 
 const SIZES = (process.env.FLOOD_MB ?? '20,50').split(',').map(Number);
 // dom: chromium without WebGL, so xterm draws with its DOM renderer; webgl: chromium's WebGL
@@ -119,6 +125,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     const pty = reference(command);
     const alone = drawnBy === 'DOM renderer' ? await xtermAlone(browser, megabytes) : null;
     const fed = alone ? await xtermAlone(browser, megabytes, { feed: true }) : null;
+    const receipt = alone ? await receiptAlone(browser, bytes) : null;
     const ratio = result.end && pty ? `${(seconds / (pty / 1000)).toFixed(2)}× the undrawn pseudo terminal` : 'no ratio';
     console.log(`--- ${megabytes} MB of output into one ${process.env.FLOOD_HIDDEN ? "terminal of a minimised dock" : "visible terminal"}  [${drawnBy}${renderer === 'webgl' ? ', chosen automatically where chromium has WebGL' : ''}; ${loadNow}]`);
     if (result.end) console.log(`time until the last line is on screen: ${seconds.toFixed(2)} s  [${ratio}; goal: within 1.5×${alone ? `; xterm.js alone ${alone.seconds.toFixed(2)} s` : ''}]`);
@@ -128,6 +135,7 @@ async function flood(browser, fixture, megabytes, renderer) {
     console.log(`JS heap after GC: ${mib(heap.usedSize)} used of ${mib(heap.totalSize)}  [${mib(heapBefore.usedSize)} before the flood; goal: growth bounded by the ${OUTPUT_CAP_MIB} MiB output buffer cap]`);
     console.log(`reference, the same output through a pseudo terminal nobody draws: ${pty === null ? 'n/a' : (pty / 1000).toFixed(2) + ' s'}`);
     if (alone) console.log(`reference, xterm.js alone drawing the same output in 64 KiB chunks (same chromium): ${alone.seconds.toFixed(2)} s, ${alone.frames} frames, over 100 ms: ${alone.over100}`);
+    if (receipt) console.log(`reference, chromium only receiving as many bytes from a bare WebSocket server (node, 64 KiB binary messages, nothing drawn): ${receipt.toFixed(2)} s`);
     if (fed) console.log(`the page's feed alone (its output store and pump into xterm.js, no socket): ${fed.seconds.toFixed(2)} s, ${fed.frames} frames, over 100 ms: ${fed.over100}  [${(fed.seconds / alone.seconds).toFixed(2)}× xterm.js alone]`);
     if (profile) console.log(profile);
     if (trace) console.log(trace);
@@ -326,6 +334,61 @@ async function xtermAlone(browser, megabytes, { feed = false } = {}) {
     );
   } finally {
     await page.close();
+  }
+}
+
+/**
+ * Seconds chromium takes to receive `bytes` from a bare WebSocket server on 127.0.0.1 in 64 KiB
+ * binary messages that the page only counts: what the socket costs before anything is drawn.
+ */
+async function receiptAlone(browser, bytes) {
+  const MESSAGE = 64 * 1024;
+  const http = createServer((_, res) => res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><title>receipt</title>'));
+  await new Promise((ready) => http.listen(0, '127.0.0.1', ready));
+  const sockets = new WebSocketServer({ server: http });
+  sockets.on('connection', (socket) => {
+    socket.once('message', () => {
+      const chunk = Buffer.alloc(MESSAGE, 0x61);
+      let sent = 0;
+      const send = () => {
+        while (sent < bytes && socket.bufferedAmount < 4 * MESSAGE) {
+          socket.send(chunk);
+          sent += MESSAGE;
+        }
+        if (sent < bytes) setImmediate(send);
+      };
+      send();
+    });
+  });
+  const page = await browser.context.newPage();
+  try {
+    const port = http.address().port;
+    await page.goto(`http://127.0.0.1:${port}/`);
+    return await page.evaluate(
+      ({ port, bytes }) =>
+        new Promise((done) => {
+          const socket = new WebSocket(`ws://127.0.0.1:${port}/`);
+          socket.binaryType = 'arraybuffer';
+          let received = 0;
+          let start = 0;
+          socket.onopen = () => {
+            start = performance.now();
+            socket.send('go');
+          };
+          socket.onmessage = (ev) => {
+            received += ev.data.byteLength;
+            if (received >= bytes) {
+              done((performance.now() - start) / 1000);
+              socket.close();
+            }
+          };
+        }),
+      { port, bytes },
+    );
+  } finally {
+    await page.close();
+    sockets.close();
+    http.close();
   }
 }
 
