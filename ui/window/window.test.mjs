@@ -338,8 +338,15 @@ test('only a window started for the benchmark takes a first paint report, prints
   const status = await new Promise((resolve) => started.on('exit', (code) => resolve(code)));
   clearTimeout(timer);
   assert.equal(status, 0, output);
-  const figure = /^first paint ([\d.]+) ms after the process started$/m.exec(output);
+  // The frame path is named so that the benchmark runs its bare window on the same one: shared
+  // memory where no GPU render node exists.
+  const figure = /^first paint ([\d.]+) ms after the process started \(frames: (.*)\)$/m.exec(output);
   assert.ok(figure && Number(figure[1]) > 0 && Number(figure[1]) < 60_000, output);
+  let gpu = false;
+  try {
+    gpu = readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {}
+  assert.equal(figure[2], gpu ? "WebKit's choice" : 'shared memory');
 });
 
 /** The living processes of the session `session` (field 6 of /proc/PID/stat). */
