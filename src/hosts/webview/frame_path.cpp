@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/own_environment.hpp"
+
 namespace orlesk::webview {
 
 FramePath choose_frame_path(std::optional<std::string_view> user_setting, bool gpu_device) {
@@ -23,7 +25,8 @@ bool has_render_node(const std::filesystem::path& dri) {
 FramePath apply_frame_path() {
   const char* user = std::getenv(kSharedMemorySwitch);
   const auto path = choose_frame_path(user ? std::optional<std::string_view>(user) : std::nullopt, has_render_node());
-  if (path == FramePath::kSharedMemory) ::setenv(kSharedMemorySwitch, "1", 0);
+  // The window's own choice: the programs started from its terminals do not inherit it.
+  if (path == FramePath::kSharedMemory) (void)platform::set_for_this_process(kSharedMemorySwitch, "1");
   return path;
 }
 

@@ -29,7 +29,8 @@ bool has_render_node(const std::filesystem::path& dri = "/dev/dri");
 
 // Chooses the path for this machine and sets the switch where shared memory is chosen; answers
 // the choice. Call before WebKit starts and before any other thread runs (the environment is
-// not thread-safe); the web processes inherit it.
+// not thread-safe). WebKit's own processes inherit the switch; the programs this one starts
+// (terminal sessions, editors) do not.
 FramePath apply_frame_path();
 
 // How the choice is named in the start-up benchmark's report.
