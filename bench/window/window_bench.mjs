@@ -58,10 +58,13 @@ function privateEnv(home) {
   };
 }
 
-/** Starts `program`, waits for its "first paint N ms" line and its end; answers N. */
-function firstPaint(program, args) {
+/**
+ * Starts `program` (with `env` added), waits for its "first paint N ms" line and its end;
+ * answers N and the frame path the line names, if any.
+ */
+function firstPaint(program, args, env = {}) {
   const home = tempDir('home');
-  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: privateEnv(home) });
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...privateEnv(home), ...env } });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   return new Promise((resolve, reject) => {
@@ -71,8 +74,8 @@ function firstPaint(program, args) {
     }, 60_000);
     child.on('exit', () => {
       clearTimeout(timer);
-      const match = /^first paint ([\d.]+) ms/m.exec(out);
-      if (match) resolve(Number(match[1]));
+      const match = /^first paint ([\d.]+) ms[^\n]*?(?:\(frames: ([^)]*)\))?$/m.exec(out);
+      if (match) resolve({ ms: Number(match[1]), frames: match[2] });
       else reject(new Error(`${program} ended without reporting its first paint: ${out}`));
     });
   });
@@ -88,24 +91,39 @@ function buildBareWindow() {
 }
 
 // ORLESK_BEFORE: another build of orlesk (another branch's, say), run in the same rounds.
+// The window chooses how WebKit hands it frames (shared memory where no GPU exists, see
+// src/hosts/webview/frame_path.hpp) and names the choice in its report; the bare window runs
+// twice a round: on the same frame path (the anchor of the goal) and with WebKit's defaults.
+const SHARED_MEMORY = { WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
 async function firstPaints() {
   const bare = buildBareWindow();
   const contenders = [['Orlesk window (orlesk)', BINARY]];
   if (process.env.ORLESK_BEFORE) contenders.push(['ORLESK_BEFORE', process.env.ORLESK_BEFORE]);
-  const figures = new Map([...contenders.map(([name]) => [name, []]), ['bare WebKitGTK window', []]]);
+  const SAME = 'bare window, same frames';
+  const DEFAULT = "bare window, WebKit's own";
+  const figures = new Map([...contenders.map(([name]) => [name, []]), [SAME, []], [DEFAULT, []]]);
+  let frames;
   for (let i = 0; i < PAINT_RUNS; i++) {
     for (const [name, program] of contenders) {
-      figures.get(name).push(await firstPaint(program, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')]));
+      const paint = await firstPaint(program, ['--report-first-paint', '--data-dir', join(tempDir('data'), 'orlesk')]);
+      if (name === contenders[0][0]) frames = paint.frames;
+      figures.get(name).push(paint.ms);
     }
-    figures.get('bare WebKitGTK window').push(await firstPaint(bare, []));
+    const same = frames === 'shared memory' && !process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? SHARED_MEMORY : {};
+    figures.get(SAME).push((await firstPaint(bare, [], same)).ms);
+    figures.get(DEFAULT).push((await firstPaint(bare, [])).ms);
   }
   const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(`first paint, process start to the painted first view (median of ${PAINT_RUNS}, load ${load}):`);
-  const anchor = median(figures.get('bare WebKitGTK window'));
+  console.log(`  Orlesk's frames: ${frames ?? 'not named'}`);
+  const anchor = median(figures.get(SAME));
+  const own = median(figures.get(DEFAULT));
   for (const [name, runs] of figures) {
     const ratio = `${(median(runs) / anchor).toFixed(2)}x`;
-    console.log(`  ${name.padEnd(24)} ${median(runs).toFixed(0).padStart(5)} ms  ${ratio.padStart(6)}   runs ${runs.map((x) => x.toFixed(0)).join(' ')}`);
+    const ratioOwn = `${(median(runs) / own).toFixed(2)}x`;
+    console.log(`  ${name.padEnd(26)} ${median(runs).toFixed(0).padStart(5)} ms  ${ratio.padStart(6)} ${ratioOwn.padStart(6)}   runs ${runs.map((x) => x.toFixed(0)).join(' ')}`);
   }
+  console.log('  (ratios: to the bare window on the same frames, the anchor; to the bare window with WebKit\'s own)');
   console.log('  (goal: Orlesk <= 1.3x the bare window)');
 }
 

@@ -77,7 +77,9 @@ export class DocSession {
     try {
       const text = await this.#options.docs.read(project, kind);
       if (read !== this.#read) return;
-      this.#html = this.#options.docs.render(kind, text);
+      const html = await this.#options.docs.render(kind, text);
+      if (read !== this.#read) return;
+      this.#html = html;
     } catch {
       if (read === this.#read) this.#document = { project, kind, error: READ_FAILED };
     }

@@ -24,7 +24,7 @@ function setup({ running = true, output = '' } = {}) {
     },
     errors: { record: (e) => recorded.push(e) },
   });
-  return { core, session, opened, recorded };
+  return { core, session, docs, opened, recorded };
 }
 
 const web = (docs: Partial<ProjectDocs> = {}) =>
@@ -67,6 +67,19 @@ describe('DocSession documents', () => {
     const readme = session.open(web(), 'readme');
     session.close();
     core.answer('read_project_doc', 'late');
+    await readme;
+    expect(session.viewing).toBe(false);
+    expect(session.html).toBeNull();
+  });
+  it('drops a document whose rendering ends after the panel closed', async () => {
+    const { core, session, docs } = setup();
+    let rendered!: (html: string) => void;
+    docs.render = () => new Promise((resolve) => (rendered = resolve));
+    const readme = session.open(web(), 'readme');
+    core.answer('read_project_doc', '# Readme');
+    await flush();
+    session.close();
+    rendered('<h1>Readme</h1>');
     await readme;
     expect(session.viewing).toBe(false);
     expect(session.html).toBeNull();

@@ -1,7 +1,8 @@
 // The core's side of the document panel: reading documents, starting Storybook, working out the
 // Swagger address and opening document windows.
 import type { Bridge } from './bridge';
-import { createSanitizer, renderDocument, swaggerUrl, type DocKind, type Sanitize } from './docs';
+import { swaggerUrl, type DocKind } from './docs';
+import type { Sanitize } from './documentHtml';
 import type { Project } from './types';
 
 export const DEFAULT_STORYBOOK_PORT = 6006;
@@ -31,8 +32,12 @@ export class DocsService {
     return this.#bridge.invoke<string>('read_project_doc', { path: project.path, kind });
   }
 
-  /** The document as sanitised HTML; the sanitizer is made on first use (it needs the page). */
-  render(kind: DocKind, text: string): string {
+  /**
+   * The document as sanitised HTML. The renderer (documentHtml.ts) is loaded on first use, and
+   * the sanitizer made then (it needs the page).
+   */
+  async render(kind: DocKind, text: string): Promise<string> {
+    const { createSanitizer, renderDocument } = await import('./documentHtml');
     this.#sanitize ??= createSanitizer();
     return renderDocument(kind, text, this.#sanitize);
   }

@@ -20,6 +20,17 @@ describe('WorkspaceStoreService', () => {
     await expect(store.getWorkspaces()).rejects.toThrow('not a list');
   });
 
+  it('reads the list in the same round trip as it opens the store', async () => {
+    const core = new ScriptedBridge();
+    const read = new WorkspaceStoreService(core).getWorkspaces();
+    await Promise.resolve();
+    expect(core.calls.map((c) => c.cmd)).toEqual(['plugin:store|load', 'plugin:store|get']);
+    // The answers may come in either order.
+    core.calls[1].resolve([{ id: 'w' }]);
+    core.calls[0].resolve(null);
+    expect(await read).toEqual([{ id: 'w' }]);
+  });
+
   it('tries to open the store again after a failed open', async () => {
     let fail = true;
     const core = new ScriptedBridge((cmd) => {

@@ -22,9 +22,17 @@ export class WorkspaceStoreService {
     return this.#opened;
   }
 
+  /**
+   * The stored list. The read goes out together with the opening of the store rather than
+   * after its answer, so that the first view waits for one round trip, not two: the core
+   * opens a store on any first operation, so the read finds the same store either way, and a
+   * store that cannot be opened fails both.
+   */
   async getWorkspaces(): Promise<Workspace[]> {
-    await this.#open();
-    const value = await this.#bridge.invoke<unknown>('plugin:store|get', { store: STORE_FILE, key: STORE_KEY });
+    const [, value] = await Promise.all([
+      this.#open(),
+      this.#bridge.invoke<unknown>('plugin:store|get', { store: STORE_FILE, key: STORE_KEY }),
+    ]);
     if (value === null || value === undefined) return [];
     if (!Array.isArray(value)) throw new Error('The stored workspace list is not a list');
     return value as Workspace[];

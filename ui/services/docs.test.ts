@@ -1,7 +1,8 @@
 // The document rules: tabs, the Swagger address and the sanitised rendering.
 import { describe, expect, it } from 'vitest';
 import { JSDOM } from 'jsdom';
-import { createSanitizer, documentTabs, renderDocument, swaggerUrl } from './docs';
+import { documentTabs, swaggerUrl } from './docs';
+import { createSanitizer, renderDocument } from './documentHtml';
 import { sampleProject } from '../preview/samples';
 import type { ProjectDocs } from './types';
 

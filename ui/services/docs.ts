@@ -1,7 +1,5 @@
-// Pure rules of the document panel: which tabs a project has, the Swagger address worked out from
-// a session's output, and turning a document's text into sanitised HTML.
-import { Marked } from 'marked';
-import DOMPurify from 'dompurify';
+// Pure rules of the document panel: which tabs a project has and the Swagger address worked out
+// from a session's output. Turning a document into HTML is documentHtml.ts's.
 import type { Project } from './types';
 
 export type DocKind = 'readme' | 'changelog' | 'openapi';
@@ -36,27 +34,4 @@ export function swaggerUrl(project: Project, output: string): string | null {
   for (const match of output.replace(CONTROL_SEQUENCE, '').matchAll(LOCAL_PORT)) port = Number(match[1]);
   port ??= project.docs.api_port ?? (project.project_type === 'SpringBoot' ? 8080 : 3000);
   return `http://127.0.0.1:${port}${path.startsWith('/') ? path : `/${path}`}`;
-}
-
-export type Sanitize = (html: string) => string;
-
-type PurifyWindow = Parameters<typeof DOMPurify>[0];
-
-/** DOMPurify with its default allow-list, bound to the given window (the page's by default). */
-export function createSanitizer(win: PurifyWindow = globalThis.window as unknown as PurifyWindow): Sanitize {
-  const purify = DOMPurify(win);
-  return (html) => purify.sanitize(html);
-}
-
-// Default options: GitHub-style extensions on, single line breaks kept as they are.
-const markdown = new Marked();
-
-export function escapeHtml(text: string): string {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-}
-
-/** The shown HTML of a document: Markdown for README and changelog, the OpenAPI text verbatim. */
-export function renderDocument(kind: DocKind, text: string, sanitize: Sanitize): string {
-  const html = kind === 'openapi' ? `<pre><code>${escapeHtml(text)}</code></pre>` : (markdown.parse(text, { async: false }) as string);
-  return sanitize(html);
 }

@@ -338,8 +338,15 @@ test('only a window started for the benchmark takes a first paint report, prints
   const status = await new Promise((resolve) => started.on('exit', (code) => resolve(code)));
   clearTimeout(timer);
   assert.equal(status, 0, output);
-  const figure = /^first paint ([\d.]+) ms after the process started$/m.exec(output);
+  // The frame path is named so that the benchmark runs its bare window on the same one: shared
+  // memory where no GPU render node exists.
+  const figure = /^first paint ([\d.]+) ms after the process started \(frames: (.*)\)$/m.exec(output);
   assert.ok(figure && Number(figure[1]) > 0 && Number(figure[1]) < 60_000, output);
+  let gpu = false;
+  try {
+    gpu = readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {}
+  assert.equal(figure[2], gpu ? "WebKit's choice" : 'shared memory');
 });
 
 /** The living processes of the session `session` (field 6 of /proc/PID/stat). */
@@ -380,6 +387,60 @@ test('closing the window ends every process of its sessions', async () => {
   assert.ok(!existsSync(`/proc/${own.pid}`) || /\) Z /.test(readFileSync(`/proc/${own.pid}/stat`, 'utf8')), 'Orlesk has ended');
   await eventually(() => membersOfSession(shell).length === 0, { what: 'no process of the session', timeout: 5_000 });
 });
+
+/** The living descendants of `pid`, each with its command name. */
+function descendantsOf(pid) {
+  const table = readdirSync('/proc')
+    .filter((n) => /^\d+$/.test(n))
+    .flatMap((id) => {
+      try {
+        const stat = readFileSync(`/proc/${id}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        return [{ id: Number(id), name, parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) }];
+      } catch {
+        return []; // gone meanwhile
+      }
+    });
+  const found = [];
+  for (let frontier = [pid]; frontier.length > 0; ) {
+    const next = table.filter((p) => frontier.includes(p.parent));
+    found.push(...next);
+    frontier = next.map((p) => p.id);
+  }
+  return found;
+}
+
+// Where no GPU render node exists the window hands WebKit its shared-memory switch; WebKit's
+// processes get it, the shells of its terminals do not.
+test("the window's WebKit switch reaches WebKit's processes and stays out of its terminals", async () => {
+  const { own, runIn } = await freshWindow();
+  try {
+    await switchStaysWithWebKit(own, runIn);
+  } finally {
+    await own.stop();
+  }
+});
+
+async function switchStaysWithWebKit(own, runIn) {
+  const dir = tempDir('switch');
+  const seen = join(dir, 'env.txt');
+  await runIn('window.__call(1, "open_shell", { projectId: "env", path: arguments[0] })', dir);
+  await runIn('window.__call(2, "write_to_pty", { projectId: "env", data: arguments[0] })', `env > '${seen}.part' && mv '${seen}.part' '${seen}'\n`);
+  const shell = await eventually(() => existsSync(seen) && readFileSync(seen, 'utf8'), { what: "the shell's environment" });
+  assert.match(shell, /^HOME=/m);
+  assert.doesNotMatch(shell, /^WEBKIT_DISABLE_DMABUF_RENDERER=/m);
+
+  let gpu = false;
+  try {
+    gpu = readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {}
+  const web = descendantsOf(own.pid).filter((p) => p.name.startsWith('WebKitWebProces'));
+  assert.ok(web.length > 0, 'a web process of the window');
+  for (const { id } of web) {
+    const environment = readFileSync(`/proc/${id}/environ`, 'utf8').split('\0');
+    assert.equal(environment.includes('WEBKIT_DISABLE_DMABUF_RENDERER=1'), !gpu);
+  }
+}
 
 /** The most memory Orlesk's own process has held so far, in bytes (VmHWM). */
 const peakMemory = (pid) => Number(/VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;

@@ -31,6 +31,7 @@
 #include "domain/url/openable_url.hpp"
 #include "hosts/assets/asset_store.hpp"
 #include "hosts/bridge/host_core.hpp"
+#include "hosts/webview/frame_path.hpp"
 #include "hosts/webview/inspector_switches.hpp"
 #include "hosts/webview/opener_gate.hpp"
 #include "platform/files.hpp"
@@ -105,9 +106,10 @@ std::string kind_of(JSCValue* value) {
 
 class Host {
  public:
-  Host(const WebviewOptions& options, assets::AssetStore assets)
+  Host(const WebviewOptions& options, assets::AssetStore assets, FramePath frames)
       : options_(options),
         assets_(std::move(assets)),
+        frames_(frames),
         core_({.data_dir = options.data_dir,
                .automation = options.automation,
                .open_url = platform::open_url,
@@ -142,6 +144,7 @@ class Host {
 
   WebviewOptions options_;
   assets::AssetStore assets_;
+  FramePath frames_;
   bridge::HostCore core_;
 
   WebKitWebContext* context_ = nullptr;
@@ -236,7 +239,7 @@ void Host::first_painted(JSCValue* value) {
     const double painted = jsc_value_to_double(value);
     const double now = Ms(std::chrono::system_clock::now().time_since_epoch()).count();
     std::cout << "first paint " << std::fixed << std::setprecision(1) << Ms(*age).count() - (now - painted)
-              << " ms after the process started" << std::endl;
+              << " ms after the process started (frames: " << frame_path_name(frames_) << ")" << std::endl;
   }
   if (main_window_ != nullptr) gtk_widget_destroy(main_window_);
 }
@@ -494,6 +497,8 @@ std::optional<int> run(const WebviewOptions& options, std::string& why_not) {
     why_not = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return std::nullopt;
   }
+  // Before WebKit reads its switches.
+  const FramePath frames = apply_frame_path();
   // The identifier names the desktop entry and the icon: with it as the program name, the
   // desktop finds the entry for our windows (Wayland app id, X11 WM_CLASS).
   const std::string identifier(kIdentifier);
@@ -508,7 +513,7 @@ std::optional<int> run(const WebviewOptions& options, std::string& why_not) {
     why_not = "the embedded user interface is damaged: " + assets.error().message;
     return std::nullopt;
   }
-  Host host(options, std::move(assets).value());
+  Host host(options, std::move(assets).value(), frames);
   return host.run();
 }
 

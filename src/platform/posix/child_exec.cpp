@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
+#include "platform/own_environment.hpp"
 #include "platform/program_path.hpp"
 
 extern char** environ;
@@ -25,6 +26,7 @@ ExecPlan make_exec_plan(const std::string& program, const std::vector<std::strin
   ExecPlan plan;
   for (char** e = environ; e && *e; ++e) {
     std::string entry = *e;
+    if (is_own_variable(env_name(entry))) continue;  // this process's own, not the child's
     bool replaced = false;
     for (const auto& [name, value] : env) replaced = replaced || env_name(entry) == name;
     if (!replaced) plan.env_text.push_back(std::move(entry));

@@ -23,7 +23,8 @@ struct ExecPlan {
 };
 
 // The plan for `program` with `args` (argv[0] is `argv0`, or the program when empty), the
-// current environment with `env` added, started in `cwd`.
+// current environment without this process's own variables (own_environment.hpp) and with
+// `env` added, started in `cwd`.
 ExecPlan make_exec_plan(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::pair<std::string, std::string>>& env,
                         const std::filesystem::path& cwd, const std::string& argv0 = {});
