@@ -3,7 +3,8 @@
 // Loading shows the stored list at once; the git state of every project is then read in the
 // background, many projects per core call (a first small chunk for the rows in view, then
 // chunks of GIT_CHUNK, GIT_CHUNKS_IN_FLIGHT calls at a time, the active workspace first), and
-// applied in batches, so a large list is usable before its repositories have been read.
+// applied together at most every GIT_APPLY_MS, so a large list is usable before its
+// repositories have been read.
 //
 // Writes never lose each other's change: an operation that awaits the core (scan, inspection, git
 // read) builds its new list from the list current when its answer arrives, with no await between
@@ -59,7 +60,7 @@ export const GIT_FIRST_CHUNK = 25;
 export const GIT_CHUNK = 60;
 /** Git reads (calls) in flight at once: one is read while the next travels. */
 export const GIT_CHUNKS_IN_FLIGHT = 2;
-/** Answers of the background refresh are applied together at most this often. */
+/** Answers of the background refresh are applied at most this often (the first at once). */
 export const GIT_APPLY_MS = 100;
 
 /** A failure raised by this service itself (as opposed to a core command's error string). */
@@ -240,8 +241,10 @@ export class WorkspaceService {
     this.#gitSettled.clear();
     let answers = new Map<string, ProjectGitInfo | null>();
     let timer: ReturnType<typeof setTimeout> | null = null;
+    let lastApply = -Infinity;
     const apply = () => {
       timer = null;
+      lastApply = performance.now();
       const batch = answers;
       answers = new Map();
       if (batch.size === 0) return;
@@ -251,7 +254,11 @@ export class WorkspaceService {
     const paths = items.map((item) => item.path);
     await this.#readGit(paths, GIT_FIRST_CHUNK, GIT_CHUNK, (start, infos) => {
       infos.forEach((info, i) => answers.set(gitKey(items[start + i].workspaceId, items[start + i].projectId), info));
-      timer ??= setTimeout(apply, GIT_APPLY_MS);
+      // The first answer (the rows in view) at once; later ones at most every GIT_APPLY_MS.
+      if (timer !== null) return;
+      const wait = lastApply + GIT_APPLY_MS - performance.now();
+      if (wait <= 0) apply();
+      else timer = setTimeout(apply, wait);
     });
     if (timer !== null) clearTimeout(timer);
     apply();

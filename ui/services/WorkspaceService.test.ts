@@ -190,7 +190,7 @@ describe('WorkspaceService', () => {
       expect(core.held('read_projects_git')).toBe(GIT_CHUNKS_IN_FLIGHT);
       const chunks = [answerBatch(core)];
       expect(chunks[0]).toEqual(a.slice(0, GIT_FIRST_CHUNK).map((p) => p.name));
-      await settle();
+      await flush();
       expect(service.workspaces[0].projects[GIT_FIRST_CHUNK - 1].git_branch).toBe(`on-a${GIT_FIRST_CHUNK - 1}`);
       expect(service.workspaces[0].projects[GIT_FIRST_CHUNK].git_branch).toBe('main');
       expect(service.gitPending).toBe(a.length + b.length - GIT_FIRST_CHUNK);
@@ -229,15 +229,18 @@ describe('WorkspaceService', () => {
       expect(service.gitPending).toBe(0);
     });
 
-    it('applies answers that arrive close together in one change of the list', async () => {
+    it('applies the first answer at once and later ones that arrive close together in one change', async () => {
       const { core, service } = setup({ stored: [workspace('a', many('a', GIT_FIRST_CHUNK + 3 * GIT_CHUNK))] });
       await service.loadInitialWorkspaces();
       await flush();
-      const before = service.workspaces;
-      for (let i = 0; i < 3; i++) {
+      answerBatch(core, () => info('next'));
+      await flush();
+      const first = service.workspaces;
+      expect(first[0].projects.filter((p) => p.git_branch === 'next')).toHaveLength(GIT_FIRST_CHUNK);
+      for (let i = 0; i < 2; i++) {
         answerBatch(core, () => info('next'));
         await flush();
-        expect(service.workspaces).toBe(before);
+        expect(service.workspaces).toBe(first);
       }
       await settle();
       const branches = service.workspaces[0].projects.map((p) => p.git_branch);
@@ -249,18 +252,26 @@ describe('WorkspaceService', () => {
     });
 
     it('a background answer older than a branch switch refresh does not undo it', async () => {
-      const { core, service } = setup({ stored: [workspace('a', [proj('api'), proj('web')])] });
+      const projects = [...many('a', GIT_FIRST_CHUNK), proj('api'), proj('web'), ...many('b', GIT_CHUNK)];
+      const { core, service } = setup({ stored: [workspace('a', projects)] });
       await service.loadInitialWorkspaces();
       await flush();
-      // The background answer arrives first but is applied with its batch, after the switch.
       answerBatch(core, () => info('main'));
+      await flush();
+      // The answer for api arrives before the switch's refresh, but is applied after it.
+      answerBatch(core);
       const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
       await flush();
-      expect(core.calls.map((c) => c.args)).toEqual([{ paths: ['/w/api'] }]);
-      answerBatch(core, () => info('feature'));
+      const isRefresh = (args: any) => args.paths.length === 1 && args.paths[0] === '/w/api';
+      core.answer('read_projects_git', gitBatch(['/w/api'], () => info('feature')), isRefresh);
       await refresh;
+      expect(service.workspaces[0].projects[GIT_FIRST_CHUNK + 1].git_branch).toBe('main');
+      answerBatch(core);
       await service.gitRefreshed;
-      expect(service.workspaces[0].projects.map((p) => p.git_branch)).toEqual(['feature', 'main']);
+      expect(service.workspaces[0].projects.slice(GIT_FIRST_CHUNK, GIT_FIRST_CHUNK + 2).map((p) => [p.git_branch, p.name])).toEqual([
+        ['feature', 'api'],
+        ['on-web', 'web'],
+      ]);
     });
   });
 
