@@ -35,14 +35,15 @@ class ThreadBudget {
 };
 
 struct FanOut {
-  std::size_t max_threads = 1;      // this fan-out's threads, its caller's included (0 counts as 1)
+  std::size_t max_threads = 1;     // this fan-out's threads, its caller's included (0 counts as 1)
   ThreadBudget* shared = nullptr;  // when set, every thread of the fan-out holds a place in it
 };
 
 // Runs work(i) for every i in [0, count) on up to `fan_out.max_threads` threads and returns when
-// all are done (with a shared budget, after waiting for a place in it when none is free). Calls made from inside `work` run serially on their thread, so nested fan-outs
-// never multiply the threads. The first exception thrown by `work` is rethrown once every
-// thread has finished; the other indices still run.
+// all are done (with a shared budget, after waiting for a place in it when none is free). Calls
+// made from inside `work` run serially on the thread that makes them (which already holds its
+// place), so nested fan-outs never multiply the threads. The first exception thrown by `work` is
+// rethrown once every thread has finished; the other indices still run.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work, FanOut fan_out);
 
 }  // namespace orlesk::platform

@@ -49,7 +49,9 @@ TEST(ParallelFor, FanOutsSharingABudgetNeverRunMoreThreadsThanIt) {
   // Three at once: a caller waits for a place, helpers come only while there is room.
   peak = 0;
   std::vector<std::thread> callers;
-  for (int c = 0; c < 3; ++c) callers.emplace_back([&] { parallel_for(40, work, {.max_threads = 8, .shared = &budget}); });
+  for (int c = 0; c < 3; ++c) {
+    callers.emplace_back([&] { parallel_for(40, work, {.max_threads = 8, .shared = &budget}); });
+  }
   for (auto& t : callers) t.join();
   EXPECT_LE(peak.load(), 2);
   EXPECT_EQ(done.load(), 160);

@@ -1,5 +1,5 @@
-// read_project_git, read_projects_git, list_git_branches, plan_branch_switch, switch_branch, and the JSON form of
-// their results.
+// read_project_git, read_projects_git, list_git_branches, plan_branch_switch, switch_branch, and
+// the JSON form of their results.
 #include <string>
 #include <variant>
 #include <vector>

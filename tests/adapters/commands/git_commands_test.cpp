@@ -59,7 +59,8 @@ TEST_F(GitCommands, ReadProjectsGitAnswersEachFolder) {
   const Json answers = Json::parse(ok("read_projects_git", {{"paths", paths}}));
   ASSERT_EQ(answers.size(), paths.size());
   const auto info = [](const char* branch, bool dirty, int ahead) {
-    return Json{{"branch", branch ? Json(branch) : Json(nullptr)}, {"status", {{"dirty", dirty}, {"ahead", ahead}, {"behind", 0}}}};
+    return Json{{"branch", branch ? Json(branch) : Json(nullptr)},
+                {"status", {{"dirty", dirty}, {"ahead", ahead}, {"behind", 0}}}};
   };
   struct Expected {
     Json info;         // null when the item has an error
@@ -88,13 +89,15 @@ TEST_F(GitCommands, ReadProjectsGitAnswersEachFolder) {
     EXPECT_EQ(a["path"], paths[i].is_string() && i != 5 ? paths[i] : Json(nullptr));
   }
   // The answer's members in their order.
-  EXPECT_EQ(answers[0].dump(), R"({"path":)" + Json(dirty.work_str()).dump() +
-                                   R"(,"info":{"branch":"main","status":{"dirty":true,"ahead":0,"behind":0}},"error":null})");
+  EXPECT_EQ(answers[0].dump(),
+            R"({"path":)" + Json(dirty.work_str()).dump() +
+                R"(,"info":{"branch":"main","status":{"dirty":true,"ahead":0,"behind":0}},"error":null})");
   EXPECT_EQ(ok("read_projects_git", {{"paths", Json::array()}}), "[]");
 }
 
 TEST_F(GitCommands, ReadProjectsGitRefusesBadArgumentsAndTooManyFolders) {
-  for (const Json& args : {Json::object(), Json{{"paths", nullptr}}, Json{{"paths", "/a"}}, Json{{"paths", {{"p", "/a"}}}}}) {
+  const Json bad[] = {Json::object(), Json{{"paths", nullptr}}, Json{{"paths", "/a"}}, Json{{"paths", {{"p", "/a"}}}}};
+  for (const Json& args : bad) {
     auto answer = dispatcher.call("read_projects_git", args);
     EXPECT_FALSE(answer.ok) << args;
     EXPECT_EQ(answer.error.rfind("invalid args `paths` for command `read_projects_git`", 0), 0u) << answer.error;
