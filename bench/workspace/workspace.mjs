@@ -11,6 +11,10 @@ const SIZES = (process.env.WORKSPACE_SIZES ?? '50,500').split(',').map(Number);
 const PRINTERS = 30;
 const LINES_PER_SECOND = 50;
 const KEYSTROKES = 25;
+/** Reloads per size; the reload figures are their median (one reload swings with the load). */
+const RELOADS = 3;
+/** WORKSPACE_RUNNING=0 measures the list only (the 30 printing projects take minutes per size). */
+const MEASURE_RUNNING = process.env.WORKSPACE_RUNNING !== '0';
 
 const load = () => `load average ${loadavg().map((x) => x.toFixed(2)).join(', ')}`;
 const ms = (x) => (x === null || x === undefined ? 'n/a' : `${Math.round(x)} ms`);
@@ -107,12 +111,17 @@ async function measureList(browser, size) {
     await page.getByTestId('project-row').first().waitFor();
     switchAllBranches(folder);
 
-    // Reload: the first row, and every project's git state read and shown.
-    await page.reload();
-    await page.waitForFunction(() => window.__marks?.gitDone, null, { timeout: 300_000, polling: 200 });
-    const marks = await page.evaluate(() => window.__marks);
-    out.firstRow = marks.firstRow;
-    out.allGit = marks.gitDone;
+    // Reload: the first row, and every project's git state read and shown (the median of
+    // RELOADS; the stored states stay as imported, so every reload reads the moved branches).
+    const reloads = [];
+    for (let i = 0; i < RELOADS; i++) {
+      await page.reload();
+      await page.waitForFunction(() => window.__marks?.gitDone, null, { timeout: 300_000, polling: 200 });
+      reloads.push(await page.evaluate(() => window.__marks));
+    }
+    out.firstRow = quantile(reloads.map((m) => m.firstRow), 0.5);
+    out.allGit = quantile(reloads.map((m) => m.gitDone), 0.5);
+    out.allGitRange = reloads.map((m) => Math.round(m.gitDone)).join('/');
     // The last project shows the branch its repository moved to.
     const last = `svc-${pad(size - 1)}`;
     await page.getByLabel('Filter projects').fill(last);
@@ -174,7 +183,7 @@ async function measureList(browser, size) {
     out.heap = await heapUsed(page);
     out.problems = page.problems.slice(0, 3);
     try {
-      out.running = await measureRunning(page);
+      out.running = MEASURE_RUNNING ? await measureRunning(page) : { error: 'WORKSPACE_RUNNING=0', load: load() };
     } catch (error) {
       out.running = { error: String(error).split('\n')[0], load: load() };
     }
@@ -281,13 +290,14 @@ const row = (label, f, fmt, goal) => {
 };
 console.log(`--- big workspaces through the page  [${load()}]`);
 console.log(`${''.padEnd(38)} ${results.map((r) => `${r.size} projects`.padStart(12)).join(' ')}`);
-row('reload -> first row', (r) => r.firstRow, ms, 'within 1.5×');
-row('reload -> all git states shown', (r) => r.allGit, ms, 'within 1.5×');
+row(`reload -> first row (median of ${RELOADS})`, (r) => r.firstRow, ms, 'within 1.5×');
+row(`reload -> all git states shown (median)`, (r) => r.allGit, ms, 'within 1.5×');
 row('DOM elements', (r) => r.dom, String, 'within 1.5×');
 row('clearing the filter', (r) => r.filterClear, ms, 'within 1.5×');
 row('opening the palette', (r) => r.paletteOpen, ms, 'within 1.5×');
 row('scroll frames over 50 ms (of 255)', (r) => r.scrollOver50, String, 'within 1.5×');
 row('JS heap after GC, nothing running', (r) => r.heap, mib, 'within 2×');
+console.log(`all git states shown, each reload: ${results.map((r) => `${r.allGitRange} ms`).join(' / ')}`);
 console.log(`palette entries: ${results.map((r) => r.paletteEntries).join(' / ')}; header and filter stayed in place while scrolling: ${results.map((r) => r.headerStayed).join(' / ')}`);
 for (const r of results) {
   if (r.running.error) {

@@ -116,6 +116,8 @@ describe('PreviewBridge answers', () => {
     const report = await bridge.invoke<any>('scan_folder', { path: `${SAMPLE_ROOT}/` });
     expect(report.skipped).toEqual([{ name: 'notes', reason: 'No angular.json, package.json, pom.xml, build.gradle, Cargo.toml, go.mod or pubspec.yaml' }]);
     expect(report.projects.find((p: any) => p.id === 'notifier').git_branch).toBe('release');
+    const batch = await bridge.invoke<any[]>('read_projects_git', { paths: [`${SAMPLE_ROOT}/worker`, 3] });
+    expect(batch.map((a) => [a.info?.branch ?? null, a.error])).toEqual([['release', null], [null, 'expected a folder path']]);
     expect((await bridge.invoke<any>('scan_folder', { path: `${SAMPLE_ROOT}/labs` })).projects.map((p: any) => p.id)).toEqual(['labs-mobile', 'labs-desktop']);
     expect((await bridge.invoke<any>('import_code_workspace', { path: 'x' })).skipped).toEqual([{ name: 'Server', reason: 'Remote folder' }]);
     expect(await bridge.invoke('inspect_project', { path: '/' })).toMatchObject({ id: 'project', name: 'project', project_type: 'Node', default_command: 'npm run dev', git_branch: 'main' });

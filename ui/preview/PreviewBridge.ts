@@ -147,6 +147,14 @@ export class PreviewBridge implements Bridge {
       }
       case 'read_project_git':
         return this.#git.gitInfo(text('path'));
+      case 'read_projects_git': {
+        if (!Array.isArray(args.paths)) throw `${cmd} needs the array argument paths`;
+        return args.paths.map((path: unknown) =>
+          typeof path === 'string'
+            ? { path, info: this.#git.gitInfo(path), error: null }
+            : { path: null, info: null, error: 'expected a folder path' },
+        );
+      }
       case 'list_git_branches':
         return this.#git.listBranches(text('path'));
       case 'plan_branch_switch':

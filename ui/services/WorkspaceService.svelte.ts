@@ -1,8 +1,10 @@
 // The user's workspaces and the selected one. Every change goes through here and is saved whole.
 //
 // Loading shows the stored list at once; the git state of every project is then read in the
-// background, at most GIT_READS_IN_FLIGHT at a time (the active workspace first), and applied in
-// batches, so a large list is usable before its repositories have been read.
+// background, many projects per core call (a first small chunk for the rows in view, then
+// chunks of GIT_CHUNK, GIT_CHUNKS_IN_FLIGHT calls at a time, the active workspace first), and
+// applied together at most every GIT_APPLY_MS, so a large list is usable before its
+// repositories have been read.
 //
 // Writes never lose each other's change: an operation that awaits the core (scan, inspection, git
 // read) builds its new list from the list current when its answer arrives, with no await between
@@ -52,9 +54,13 @@ export interface WorkspaceServiceOptions {
   now?: () => Date;
 }
 
-/** Git reads of the background refresh that run at once: the core does each on its slow lane. */
-export const GIT_READS_IN_FLIGHT = 4;
-/** Answers of the background refresh are applied together at most this often. */
+/** Projects of the first git read after a load: about the rows a list shows at once. */
+export const GIT_FIRST_CHUNK = 25;
+/** Projects per later git read (the core reads each call's folders in parallel). */
+export const GIT_CHUNK = 60;
+/** Git reads (calls) in flight at once: one is read while the next travels. */
+export const GIT_CHUNKS_IN_FLIGHT = 2;
+/** Answers of the background refresh are applied at most this often (the first at once). */
 export const GIT_APPLY_MS = 100;
 
 /** A failure raised by this service itself (as opposed to a core command's error string). */
@@ -63,6 +69,24 @@ export class WorkspaceError extends Error {}
 const CLEAN: GitSummary = { dirty: false, ahead: 0, behind: 0 };
 
 const gitKey = (workspaceId: string, projectId: string) => `${workspaceId}\n${projectId}`;
+
+/** One item of a `read_projects_git` answer: the project's git state, or why it alone failed. */
+interface GitReadAnswer {
+  path: string | null;
+  info: ProjectGitInfo | null;
+  error: string | null;
+}
+
+/** Splits `count` items into index ranges: `first` items, then `size` at a time. */
+function chunkRanges(count: number, first: number, size: number): [number, number][] {
+  const ranges: [number, number][] = [];
+  for (let start = 0; start < count; ) {
+    const end = Math.min(count, start + (ranges.length === 0 ? first : size));
+    ranges.push([start, end]);
+    start = end;
+  }
+  return ranges;
+}
 
 export class WorkspaceService {
   // Raw, not deeply reactive: every change replaces the list (and the records it touches), so
@@ -185,6 +209,30 @@ export class WorkspaceService {
     this.#gitRefreshed = this.#refreshAllGit(list);
   }
 
+  /**
+   * Reads the git state of `paths` in calls of `first`, then `size` paths, GIT_CHUNKS_IN_FLIGHT
+   * calls at a time, and hands each call's answers to `take` with the index of its first path.
+   * A project whose read failed answers null (kept as stored), and so does every project of a
+   * call that failed as a whole.
+   */
+  async #readGit(
+    paths: string[],
+    first: number,
+    size: number,
+    take: (start: number, infos: (ProjectGitInfo | null)[]) => void,
+  ): Promise<void> {
+    await mapLimit(chunkRanges(paths.length, first, size), GIT_CHUNKS_IN_FLIGHT, async ([start, end]) => {
+      let answers: GitReadAnswer[] = [];
+      try {
+        const answered = await this.#bridge.invoke<GitReadAnswer[]>('read_projects_git', { paths: paths.slice(start, end) });
+        if (Array.isArray(answered)) answers = answered;
+      } catch {
+        // The whole call failed: its projects keep what they have.
+      }
+      take(start, Array.from({ length: end - start }, (_, i) => answers[i]?.info ?? null));
+    });
+  }
+
   async #refreshAllGit(list: Workspace[]): Promise<void> {
     // The active workspace first: its rows are the ones on screen.
     const ordered = [...list.filter((w) => w.id === this.#activeId), ...list.filter((w) => w.id !== this.#activeId)];
@@ -193,23 +241,24 @@ export class WorkspaceService {
     this.#gitSettled.clear();
     let answers = new Map<string, ProjectGitInfo | null>();
     let timer: ReturnType<typeof setTimeout> | null = null;
+    let lastApply = -Infinity;
     const apply = () => {
       timer = null;
+      lastApply = performance.now();
       const batch = answers;
       answers = new Map();
       if (batch.size === 0) return;
       this.#applyGit(batch);
       this.#gitPending = Math.max(0, this.#gitPending - batch.size);
     };
-    await mapLimit(items, GIT_READS_IN_FLIGHT, async (item) => {
-      let info: ProjectGitInfo | null = null;
-      try {
-        info = await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: item.path });
-      } catch {
-        // A failing read keeps the project as stored.
-      }
-      answers.set(gitKey(item.workspaceId, item.projectId), info);
-      timer ??= setTimeout(apply, GIT_APPLY_MS);
+    const paths = items.map((item) => item.path);
+    await this.#readGit(paths, GIT_FIRST_CHUNK, GIT_CHUNK, (start, infos) => {
+      infos.forEach((info, i) => answers.set(gitKey(items[start + i].workspaceId, items[start + i].projectId), info));
+      // The first answer (the rows in view) at once; later ones at most every GIT_APPLY_MS.
+      if (timer !== null) return;
+      const wait = lastApply + GIT_APPLY_MS - performance.now();
+      if (wait <= 0) apply();
+      else timer = setTimeout(apply, wait);
     });
     if (timer !== null) clearTimeout(timer);
     apply();
@@ -353,17 +402,16 @@ export class WorkspaceService {
     if (items.length === 0) return;
     const workspace = this.#workspaces.find((w) => w.id === workspaceId);
     if (!workspace) return;
+    const asked = items.flatMap((item) => {
+      const project = workspace.projects.find((p) => p.id === item.projectId);
+      return project ? [{ projectId: item.projectId, path: project.path }] : [];
+    });
     const answers = new Map<string, ProjectGitInfo | null>();
-    await Promise.all(
-      items.map(async (item) => {
-        const project = workspace.projects.find((p) => p.id === item.projectId);
-        if (!project) return;
-        try {
-          answers.set(item.projectId, await this.#bridge.invoke<ProjectGitInfo>('read_project_git', { path: project.path }));
-        } catch {
-          answers.set(item.projectId, null);
-        }
-      }),
+    await this.#readGit(
+      asked.map((a) => a.path),
+      GIT_CHUNK,
+      GIT_CHUNK,
+      (start, infos) => infos.forEach((info, i) => answers.set(asked[start + i].projectId, info)),
     );
     for (const item of items) this.#gitSettled.add(gitKey(workspaceId, item.projectId));
     // Expected values and answers are applied to the projects as they are now.

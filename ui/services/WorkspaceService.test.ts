@@ -1,12 +1,22 @@
 // WorkspaceService against a scripted core: creation, load, add, delete and interleaved writes.
 import { describe, expect, it } from 'vitest';
-import { GIT_READS_IN_FLIGHT, WorkspaceService } from './WorkspaceService.svelte';
+import { GIT_APPLY_MS, GIT_CHUNK, GIT_CHUNKS_IN_FLIGHT, GIT_FIRST_CHUNK, WorkspaceService } from './WorkspaceService.svelte';
 import { MemoryStore, ScriptedBridge, flush } from './testing';
 import { sampleProject } from '../preview/samples';
-import type { Project, ScanReport, Workspace } from './types';
+import type { Project, ProjectGitInfo, ScanReport, Workspace } from './types';
 
 const proj = (name: string, extra: Partial<Project> = {}): Project => ({ ...sampleProject(name, 'Node', 'npm run dev', { root: '/w' }), ...extra });
 const report = (...projects: Project[]): ScanReport => ({ projects, skipped: [], root_is_project: false });
+
+/** A batched git answer: `read` gives each path's info, or throws that path's error. */
+const gitBatch = (paths: string[], read: (path: string) => ProjectGitInfo) =>
+  paths.map((path) => {
+    try {
+      return { path, info: read(path), error: null };
+    } catch (error) {
+      return { path, info: null, error: String(error) };
+    }
+  });
 
 function setup(options: { stored?: Workspace[] | null; dialog?: () => Promise<string | null>; auto?: (cmd: string, args: any) => unknown } = {}) {
   const core = new ScriptedBridge(options.auto);
@@ -62,9 +72,11 @@ describe('WorkspaceService', () => {
     const { service, store } = setup({
       stored,
       auto: (cmd, args) => {
-        if (cmd !== 'read_project_git') return undefined;
-        if (args.path === '/w/web') throw 'not a repository';
-        return { branch: null, status: { dirty: true, ahead: 1, behind: 0 } };
+        if (cmd !== 'read_projects_git') return undefined;
+        return gitBatch(args.paths, (path) => {
+          if (path === '/w/web') throw '/w/web: No such file or directory';
+          return { branch: null, status: { dirty: true, ahead: 1, behind: 0 } };
+        });
       },
     });
     await service.loadInitialWorkspaces();
@@ -100,7 +112,7 @@ describe('WorkspaceService', () => {
     const { service } = setup({
       stored: [workspace('a', [proj('api', { path: 'D:\\work\\api' })])],
       auto: (cmd, args) => {
-        if (cmd === 'read_project_git') throw 'no repository';
+        if (cmd === 'read_projects_git') throw 'no core';
         return cmd === 'inspect_project' ? proj('api', { path: args.path }) : undefined;
       },
     });
@@ -156,75 +168,131 @@ describe('WorkspaceService', () => {
   describe('rows first, git after', () => {
     const info = (branch: string) => ({ branch, status: { dirty: false, ahead: 0, behind: 0 } });
     const many = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => proj(`${prefix}${i}`));
+    const settle = () => new Promise((resolve) => setTimeout(resolve, GIT_APPLY_MS + 20));
+    /** Answers the oldest held batch, each path on a branch named after its project. */
+    const answerBatch = (core: ScriptedBridge, read = (path: string) => info(`on-${path.slice(3)}`)) => {
+      const call = core.calls.find((c) => c.cmd === 'read_projects_git')!;
+      core.answer('read_projects_git', gitBatch(call.args.paths, read), (args) => args === call.args);
+      return call.args.paths.map((p: string) => p.slice(3)) as string[];
+    };
 
-    it('shows the stored rows before any git answer, then reads a bounded number at once, the active workspace first', async () => {
-      const { core, service, store } = setup({ stored: [workspace('a', many('a', 6)), workspace('b', many('b', 3))] });
+    it('shows the stored rows first, then reads in chunks, a few at once, the active workspace first', async () => {
+      const a = many('a', GIT_FIRST_CHUNK + GIT_CHUNK + 7);
+      const b = many('b', 5);
+      const { core, service, store } = setup({ stored: [workspace('a', a), workspace('b', b)] });
       await service.loadInitialWorkspaces();
-      expect(service.workspaces.map((w) => w.projects.length)).toEqual([6, 3]);
+      expect(service.workspaces.map((w) => w.projects.length)).toEqual([a.length, b.length]);
       expect(service.workspaces[0].projects[0].git_branch).toBe('main');
-      expect(service.gitPending).toBe(9);
-      const order: string[] = [];
+      expect(service.gitPending).toBe(a.length + b.length);
+
+      // The first chunk is the top of the active list, and its rows fill before the rest is read.
+      await flush();
+      expect(core.held('read_projects_git')).toBe(GIT_CHUNKS_IN_FLIGHT);
+      const chunks = [answerBatch(core)];
+      expect(chunks[0]).toEqual(a.slice(0, GIT_FIRST_CHUNK).map((p) => p.name));
+      await flush();
+      expect(service.workspaces[0].projects[GIT_FIRST_CHUNK - 1].git_branch).toBe(`on-a${GIT_FIRST_CHUNK - 1}`);
+      expect(service.workspaces[0].projects[GIT_FIRST_CHUNK].git_branch).toBe('main');
+      expect(service.gitPending).toBe(a.length + b.length - GIT_FIRST_CHUNK);
+
       let peak = 0;
-      while (core.held('read_project_git') > 0) {
-        peak = Math.max(peak, core.held('read_project_git'));
-        const path = core.calls.find((c) => c.cmd === 'read_project_git')!.args.path as string;
-        order.push(path.slice(3));
-        core.answer('read_project_git', info(`on-${path.slice(3)}`));
+      while (core.held('read_projects_git') > 0) {
+        peak = Math.max(peak, core.held('read_projects_git'));
+        chunks.push(answerBatch(core));
         await flush();
       }
       await service.gitRefreshed;
-      expect(peak).toBe(GIT_READS_IN_FLIGHT);
-      expect(order).toEqual([...many('a', 6), ...many('b', 3)].map((p) => p.name));
-      expect(service.workspaces[1].projects.map((p) => p.git_branch)).toEqual(['on-b0', 'on-b1', 'on-b2']);
+      expect(peak).toBe(GIT_CHUNKS_IN_FLIGHT);
+      expect(chunks.map((c) => c.length)).toEqual([GIT_FIRST_CHUNK, GIT_CHUNK, 7 + 5]);
+      expect(chunks.flat()).toEqual([...a, ...b].map((p) => p.name));
+      expect(service.workspaces.flatMap((w) => w.projects.map((p) => p.git_branch))).toEqual([...a, ...b].map((p) => `on-${p.name}`));
       expect(service.gitPending).toBe(0);
       expect(store.saved).toEqual([]);
     });
 
-    it('applies answers together, not one list per answer', async () => {
-      const { core, service } = setup({ stored: [workspace('a', many('a', 3))] });
+    it('a project whose read failed, or whose whole call failed, keeps what it stored; the others are applied', async () => {
+      const a = many('a', GIT_FIRST_CHUNK + 2);
+      a[3] = proj('gone', { git_branch: 'stored', git: { dirty: true, ahead: 2, behind: 0 } });
+      const { core, service } = setup({ stored: [workspace('a', a)] });
       await service.loadInitialWorkspaces();
-      const lists = new Set<unknown>();
-      for (let i = 0; i < 3; i++) {
-        core.answer('read_project_git', info('next'));
-        await Promise.resolve();
-        lists.add(service.workspaces);
-      }
+      await flush();
+      answerBatch(core, (path) => {
+        if (path === '/w/gone') throw '/w/gone: No such file or directory';
+        return info('fresh');
+      });
+      core.fail('read_projects_git', 'the core is gone');
       await service.gitRefreshed;
-      expect(lists.size).toBe(1);
-      expect(service.workspaces[0].projects.map((p) => p.git_branch)).toEqual(['next', 'next', 'next']);
+      const projects = service.workspaces[0].projects;
+      expect(projects[3]).toMatchObject({ git_branch: 'stored', git: { dirty: true, ahead: 2, behind: 0 } });
+      expect(projects.filter((p) => p.git_branch === 'fresh')).toHaveLength(GIT_FIRST_CHUNK - 1);
+      expect(projects.slice(GIT_FIRST_CHUNK).map((p) => p.git_branch)).toEqual(['main', 'main']);
+      expect(service.gitPending).toBe(0);
+    });
+
+    it('applies the first answer at once and later ones that arrive close together in one change', async () => {
+      const { core, service } = setup({ stored: [workspace('a', many('a', GIT_FIRST_CHUNK + 3 * GIT_CHUNK))] });
+      await service.loadInitialWorkspaces();
+      await flush();
+      answerBatch(core, () => info('next'));
+      await flush();
+      const first = service.workspaces;
+      expect(first[0].projects.filter((p) => p.git_branch === 'next')).toHaveLength(GIT_FIRST_CHUNK);
+      for (let i = 0; i < 2; i++) {
+        answerBatch(core, () => info('next'));
+        await flush();
+        expect(service.workspaces).toBe(first);
+      }
+      await settle();
+      const branches = service.workspaces[0].projects.map((p) => p.git_branch);
+      expect(branches.filter((b) => b === 'next')).toHaveLength(GIT_FIRST_CHUNK + 2 * GIT_CHUNK);
+      expect(service.gitPending).toBe(GIT_CHUNK);
+      answerBatch(core, () => info('next'));
+      await service.gitRefreshed;
+      expect(service.gitPending).toBe(0);
     });
 
     it('a background answer older than a branch switch refresh does not undo it', async () => {
-      const { core, service } = setup({ stored: [workspace('a', [proj('api')])] });
+      const projects = [...many('a', GIT_FIRST_CHUNK), proj('api'), proj('web'), ...many('b', GIT_CHUNK)];
+      const { core, service } = setup({ stored: [workspace('a', projects)] });
       await service.loadInitialWorkspaces();
-      // The background answer arrives first but is applied with its batch, after the switch.
-      core.answer('read_project_git', info('main'));
+      await flush();
+      answerBatch(core, () => info('main'));
+      await flush();
+      // The answer for api arrives before the switch's refresh, but is applied after it.
+      answerBatch(core);
       const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
       await flush();
-      core.answer('read_project_git', info('feature'));
+      const isRefresh = (args: any) => args.paths.length === 1 && args.paths[0] === '/w/api';
+      core.answer('read_projects_git', gitBatch(['/w/api'], () => info('feature')), isRefresh);
       await refresh;
+      expect(service.workspaces[0].projects[GIT_FIRST_CHUNK + 1].git_branch).toBe('main');
+      answerBatch(core);
       await service.gitRefreshed;
-      expect(service.workspaces[0].projects[0].git_branch).toBe('feature');
+      expect(service.workspaces[0].projects.slice(GIT_FIRST_CHUNK, GIT_FIRST_CHUNK + 2).map((p) => [p.git_branch, p.name])).toEqual([
+        ['feature', 'api'],
+        ['on-web', 'web'],
+      ]);
     });
   });
 
   describe('interleaved writes keep both changes', () => {
     async function loaded() {
       const s = setup({ stored: [workspace('a', [proj('api', { git_branch: 'main' })])] });
-      s.core.auto = (cmd) => (cmd === 'read_project_git' ? { branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } } : undefined);
+      s.core.auto = (cmd, args) =>
+        cmd === 'read_projects_git' ? gitBatch(args.paths, () => ({ branch: 'main', status: { dirty: false, ahead: 0, behind: 0 } })) : undefined;
       await s.service.loadInitialWorkspaces();
       await s.service.gitRefreshed;
       s.core.auto = () => undefined;
       return s;
     }
-    const switched = { branch: 'feature', status: { dirty: false, ahead: 0, behind: 0 } };
+    const switched = gitBatch(['/w/api'], () => ({ branch: 'feature', status: { dirty: false, ahead: 0, behind: 0 } }));
 
     it('a git refresh that ends while a rescan is scanning', async () => {
       const { core, store, service } = await loaded();
       const rescan = service.rescanWorkspace('a');
       const refresh = service.refreshProjectsGit('a', [{ projectId: 'api', branch: 'feature' }]);
       await flush();
-      core.answer('read_project_git', switched);
+      core.answer('read_projects_git', switched);
       await refresh;
       core.answer('scan_folder', report(proj('api', { git_branch: 'feature' }), proj('fresh')));
       expect(await rescan).toBe(1);
@@ -239,7 +307,7 @@ describe('WorkspaceService', () => {
       await flush();
       core.answer('scan_folder', report(proj('api'), proj('fresh')));
       expect(await rescan).toBe(1);
-      core.answer('read_project_git', switched);
+      core.answer('read_projects_git', switched);
       await refresh;
       const final = store.stored![0].projects;
       expect(final.map((p) => [p.id, p.git_branch])).toEqual([['api', 'feature'], ['fresh', 'main']]);

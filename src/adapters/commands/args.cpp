@@ -75,6 +75,13 @@ std::vector<Args> Args::object_list(const char* key) const {
   return out;
 }
 
+const Json& Args::array(const char* key) const {
+  const Json* v = find(key);
+  if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);
+  if (!v->is_array()) fail(key, "expected an array");
+  return *v;
+}
+
 const Json& Args::value(const char* key) const {
   const Json* v = find(key);
   if (v == nullptr) fail(key, "command " + std::string(command_) + " missing required key " + key);

@@ -40,6 +40,8 @@ class Args {
   std::vector<std::string> string_list(const char* key) const;
   // An array of objects, each read with its own Args; missing or null is none.
   std::vector<Args> object_list(const char* key) const;
+  // A JSON array, its items unread. Missing, null and other kinds are refused.
+  const Json& array(const char* key) const;
   // Any JSON value, null included. Missing is refused.
   const Json& value(const char* key) const;
   // A JSON integer from 0 to 65535 (a port, a terminal's columns or rows). Fractions, negatives

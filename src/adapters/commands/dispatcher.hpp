@@ -56,7 +56,7 @@ struct Command {
 
 using CommandTable = std::map<std::string, Command, std::less<>>;
 
-// The full table of the 21 commands (defined in commands.cpp from the family files).
+// The full table of commands (defined in commands.cpp from the family files).
 CommandTable make_command_table();
 
 class Dispatcher {

@@ -1,6 +1,8 @@
-// read_project_git, list_git_branches, plan_branch_switch, switch_branch, and the JSON form of
-// their results.
+// read_project_git, read_projects_git, list_git_branches, plan_branch_switch, switch_branch, and
+// the JSON form of their results.
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "adapters/commands/families.hpp"
 #include "adapters/commands/results.hpp"
@@ -23,6 +25,49 @@ const char* block_reason_name(git::BlockReason reason) {
     case git::BlockReason::kInvalidName: return "invalid_name";
   }
   return "other_operation";
+}
+
+Json info_json(const git::RepositoryStatus& status) {
+  Json result = Json::object();
+  result["branch"] = optional_json(status.branch);
+  result["status"] = to_json(status.summary);
+  return result;
+}
+
+// One answer per item of `paths`, in their order: {path, info, error}, with info null on an
+// error and error null on a reading. An item that is no usable path (not a string, or a NUL in
+// it) gets its own error and path null; the other items are read all the same.
+Result<Json> read_projects_git(const Json& paths) {
+  if (paths.size() > kMaxGitBatch) {
+    return make_error("read_projects_git reads at most " + std::to_string(kMaxGitBatch) + " folders per call, not " +
+                      std::to_string(paths.size()));
+  }
+  std::vector<std::string> folders;
+  std::vector<std::size_t> read_at;  // folders[k] answers item read_at[k]
+  Json answers = Json::array();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const Json& item = paths[i];
+    Json answer = Json::object();
+    const bool usable = item.is_string() && item.get_ref<const std::string&>().find('\0') == std::string::npos;
+    answer["path"] = usable ? item : Json(nullptr);
+    answer["info"] = nullptr;
+    answer["error"] = usable ? Json(nullptr) : Json("expected a folder path (a string without NUL characters)");
+    if (usable) {
+      folders.push_back(item.get<std::string>());
+      read_at.push_back(i);
+    }
+    answers.push_back(std::move(answer));
+  }
+  auto statuses = git::read_repository_statuses(folders);
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    Json& answer = answers[read_at[k]];
+    if (statuses[k]) {
+      answer["info"] = info_json(*statuses[k]);
+    } else {
+      answer["error"] = statuses[k].error().message;
+    }
+  }
+  return answers;
 }
 
 struct PlanJson {
@@ -120,11 +165,10 @@ Json to_json(const git::SwitchOutcome& outcome) {
 void register_git_commands(CommandTable& table) {
   table["read_project_git"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");
-    auto status = git::read_repository_status(path);
-    Json result = Json::object();
-    result["branch"] = optional_json(status.branch);
-    result["status"] = to_json(status.summary);
-    return result;
+    return info_json(git::read_repository_status(path));
+  }};
+  table["read_projects_git"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
+    return read_projects_git(args.array("paths"));
   }};
   table["list_git_branches"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
     auto path = args.path_text("path");

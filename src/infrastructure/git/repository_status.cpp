@@ -1,8 +1,11 @@
 // A project's branch and git summary, read through libgit2, with the per-scan status cache.
 #include "infrastructure/git/repository_status.hpp"
 
+#include <exception>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "domain/common/utf8.hpp"
@@ -10,6 +13,8 @@
 #include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/detail/handles.hpp"
 #include "infrastructure/git/repository.hpp"
+#include "platform/os_error.hpp"
+#include "platform/parallel_for.hpp"
 #include "platform/paths.hpp"
 
 namespace orlesk::git {
@@ -104,6 +109,33 @@ RepositoryStatus read_repository_status(const std::string& path) { return read_s
 
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache) {
   return read_status(path, &cache);
+}
+
+std::vector<Result<RepositoryStatus>> read_repository_statuses(std::span<const std::string> paths) {
+  // Reading a repository is mostly hashing and stat calls: one thread per core at most, across
+  // all batches, so that a page asking for many batches never crowds out the terminal lane.
+  static platform::ThreadBudget readers(platform::hardware_threads());
+  StatusCache cache;
+  std::vector<Result<RepositoryStatus>> out(paths.size(), Result<RepositoryStatus>(RepositoryStatus{}));
+  platform::parallel_for(
+      paths.size(),
+      [&](std::size_t i) {
+        try {
+          const auto folder = platform::path_from_utf8(paths[i]);
+          std::error_code ec;
+          // Follows links: behind a dangling link the folder is gone too. A missing folder sets ec.
+          [[maybe_unused]] const auto found = std::filesystem::status(folder, ec);
+          if (ec) {
+            out[i] = platform::path_error(ec.value(), folder);
+          } else {
+            out[i] = read_repository_status(paths[i], cache);
+          }
+        } catch (const std::exception& e) {
+          out[i] = make_error(e.what());
+        }
+      },
+      {.max_threads = platform::hardware_threads(), .shared = &readers});
+  return out;
 }
 
 }  // namespace orlesk::git

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "domain/common/result.hpp"
 
 namespace orlesk::git {
 
@@ -41,5 +44,12 @@ class StatusCache {
 
 // As above, reusing what `cache` already holds for the project's repository.
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache);
+
+// The statuses of many folders, in their order. A folder that cannot be reached (gone, or its
+// path cannot be looked at) gives its own error with the system's text; every other folder
+// reads as above, and projects of one repository share its status list. The folders are read
+// in parallel on at most one thread per core, a bound shared by every batch running at once
+// (a batch of several waits for a place when all are taken). Blocks until all are read.
+std::vector<Result<RepositoryStatus>> read_repository_statuses(std::span<const std::string> paths);
 
 }  // namespace orlesk::git

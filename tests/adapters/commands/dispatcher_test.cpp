@@ -16,7 +16,7 @@ const char* const kCommandNames[] = {
     "read_project_git",  "list_git_branches", "plan_branch_switch",   "switch_branch",    "list_project_env",
     "save_project_env",  "delete_project_env", "open_shell",          "write_to_pty",     "resize_pty",
     "stop_project",      "start_project",    "list_ports",            "system_info",      "open_in_editor",
-    "open_storybook",    "stop_storybook"};
+    "open_storybook",    "stop_storybook",   "read_projects_git"};
 
 class DispatcherTest : public ::testing::Test {
  protected:

@@ -1,11 +1,12 @@
-// The four git commands through the dispatcher: argument reading, JSON shapes, and several
-// task commands at once.
+// The git commands through the dispatcher: argument reading, JSON shapes, batched reads, and
+// several task commands at once.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <vector>
 
 #include "adapters/commands/dispatcher.hpp"
+#include "adapters/commands/families.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 
 namespace orlesk::commands {
@@ -36,6 +37,80 @@ TEST_F(GitCommands, ReadProjectGit) {
   EXPECT_EQ(ok("read_project_git", {{"path", repo.work_str()}}),
             R"({"branch":"main","status":{"dirty":true,"ahead":1,"behind":0}})");
   EXPECT_FALSE(dispatcher.call("read_project_git", {{"path", 3}}).ok);
+}
+
+// One call, one answer per folder in the order asked: a folder that cannot be read has its own
+// error and the others are read all the same.
+TEST_F(GitCommands, ReadProjectsGitAnswersEachFolder) {
+  TempDir plain;
+  ClonedRepo clean;
+  ClonedRepo dirty;
+  write_file(dirty.work() / "new.txt", "x");
+  // Two projects of one repository: the change below web/ is web's alone.
+  ClonedRepo mono;
+  commit_file(mono.work(), "api/main.go", "x");
+  commit_file(mono.work(), "web/app.ts", "x");
+  write_file(mono.work() / "web" / "app.ts", "changed");
+  const std::string gone = (plain / "gone").string();
+  const std::string nul = clean.work_str() + std::string(1, '\0') + "/x";
+
+  const Json paths = {dirty.work_str(), gone, clean.work_str(), plain.str(), 7, nul,
+                      (mono.work() / "api").string(), (mono.work() / "web").string()};
+  const Json answers = Json::parse(ok("read_projects_git", {{"paths", paths}}));
+  ASSERT_EQ(answers.size(), paths.size());
+  const auto info = [](const char* branch, bool dirty, int ahead) {
+    return Json{{"branch", branch ? Json(branch) : Json(nullptr)},
+                {"status", {{"dirty", dirty}, {"ahead", ahead}, {"behind", 0}}}};
+  };
+  struct Expected {
+    Json info;         // null when the item has an error
+    const char* error;  // the start of its error, else nullptr
+  };
+  const Expected expected[] = {
+      {info("main", true, 0), nullptr},
+      {nullptr, gone.c_str()},
+      {info("main", false, 0), nullptr},
+      {info(nullptr, false, 0), nullptr},
+      {nullptr, "expected a folder path"},
+      {nullptr, "expected a folder path"},
+      {info("main", false, 2), nullptr},
+      {info("main", true, 2), nullptr},
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Json& a = answers[i];
+    EXPECT_EQ(a["info"], expected[i].info);
+    if (expected[i].error) {
+      ASSERT_TRUE(a["error"].is_string());
+      EXPECT_EQ(a["error"].get<std::string>().rfind(expected[i].error, 0), 0u) << a["error"];
+    } else {
+      EXPECT_TRUE(a["error"].is_null()) << a["error"];
+    }
+    EXPECT_EQ(a["path"], paths[i].is_string() && i != 5 ? paths[i] : Json(nullptr));
+  }
+  // The answer's members in their order.
+  EXPECT_EQ(answers[0].dump(),
+            R"({"path":)" + Json(dirty.work_str()).dump() +
+                R"(,"info":{"branch":"main","status":{"dirty":true,"ahead":0,"behind":0}},"error":null})");
+  EXPECT_EQ(ok("read_projects_git", {{"paths", Json::array()}}), "[]");
+}
+
+TEST_F(GitCommands, ReadProjectsGitRefusesBadArgumentsAndTooManyFolders) {
+  const Json bad[] = {Json::object(), Json{{"paths", nullptr}}, Json{{"paths", "/a"}}, Json{{"paths", {{"p", "/a"}}}}};
+  for (const Json& args : bad) {
+    auto answer = dispatcher.call("read_projects_git", args);
+    EXPECT_FALSE(answer.ok) << args;
+    EXPECT_EQ(answer.error.rfind("invalid args `paths` for command `read_projects_git`", 0), 0u) << answer.error;
+  }
+  TempDir plain;
+  Json at_most = Json::array();
+  for (std::size_t i = 0; i < kMaxGitBatch; ++i) at_most.push_back(plain.str());
+  EXPECT_EQ(Json::parse(ok("read_projects_git", {{"paths", at_most}})).size(), kMaxGitBatch);
+  at_most.push_back(plain.str());
+  auto over = dispatcher.call("read_projects_git", {{"paths", at_most}});
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.error, "read_projects_git reads at most " + std::to_string(kMaxGitBatch) + " folders per call, not " +
+                            std::to_string(kMaxGitBatch + 1));
 }
 
 TEST_F(GitCommands, ListGitBranches) {

@@ -1,5 +1,5 @@
 // The dispatcher's lanes with real parts: typing into a real session is answered while git
-// reads and a scan of a real repository are still queued and running.
+// reads (single and batched) and a scan of a real repository are still queued and running.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -81,7 +81,7 @@ TEST_F(Lanes, TypingIsAnsweredWhileSlowGitReadsAreInFlight) {
     ASSERT_TRUE(opened.ok) << opened.error;
   }
 
-  constexpr int kSlow = 41;
+  constexpr int kSlow = 42;
   std::atomic<int> slow_answered{0};
   std::atomic<int> slow_failed{0};
   auto count = [&](Answer answer) {
@@ -89,9 +89,13 @@ TEST_F(Lanes, TypingIsAnsweredWhileSlowGitReadsAreInFlight) {
     ++slow_answered;
   };
   dispatcher.dispatch("scan_folder", {{"path", repo.string()}}, count);
-  for (int i = 1; i < kSlow; ++i) {
-    dispatcher.dispatch("read_project_git", {{"path", (repo / ("app" + std::to_string(i))).string()}}, count);
+  Json batch = Json::array();
+  for (int i = 1; i < 41; ++i) {
+    const auto project = (repo / ("app" + std::to_string(i))).string();
+    dispatcher.dispatch("read_project_git", {{"path", project}}, count);
+    batch.push_back(project);
   }
+  dispatcher.dispatch("read_projects_git", {{"paths", batch}}, count);
 
   // A Stop (of another session: its Ctrl-C would discard a line the shell has not read yet), a
   // resize and a keystroke, each answered with slow work still waiting.

@@ -1,15 +1,19 @@
-// A bounded fan-out for the per-folder work of one scan or import.
+// The fan-out of one scan or import's per-folder work.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
+#include "platform/parallel_for.hpp"
+
 namespace orlesk::discovery::detail {
 
-// Runs work(i) for every i in [0, count) on up to a few threads (the caller's among them) and
-// returns when all are done. Calls made from inside `work` run serially on their thread, so
-// nested scans never multiply the threads. The first exception thrown by `work` is rethrown
-// once every thread has finished.
-void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
+// platform::parallel_for with the scan's bound: inspection waits on the disk as much as it
+// computes, so a few more threads than cores.
+inline void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work) {
+  const std::size_t threads = std::clamp<std::size_t>(platform::hardware_threads() * 2, 2, 16);
+  platform::parallel_for(count, work, {.max_threads = threads});
+}
 
 }  // namespace orlesk::discovery::detail
