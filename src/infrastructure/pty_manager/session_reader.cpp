@@ -26,6 +26,7 @@ using shell_marks::ShellMark;
 struct ReaderState {
   bool holding = false;       // events held back as a burst
   bool marks_seen = false;    // the shell printed a "C" mark: marks alone end runs
+  bool command_marked = false;  // a "C" mark came after the last "D": the next "D" is its end
   detail::ShellReadiness readiness;
   bool ready = false;         // readiness, once told to the table
 };
@@ -61,8 +62,13 @@ bool handle_chunk(const SessionReaderContext& c, std::string_view text, const st
   for (const ShellMark& mark : marks) {
     if (mark.kind == ShellMark::Kind::CommandStarted) {
       state.marks_seen = true;
+      state.command_marked = true;
       c.running->mark_started(c.session_id);
-    } else {
+    } else if (state.command_marked) {
+      // A "D" with no "C" before it is a prompt's own (a line left empty, an interrupt at the
+      // prompt): it ends no run, even one the foreground watch saw start before that prompt's
+      // text was read.
+      state.command_marked = false;
       finish_run(c, mark.exit_code);
     }
   }

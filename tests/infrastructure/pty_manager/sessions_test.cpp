@@ -236,8 +236,9 @@ TEST_F(SessionsTest, ResizeReachesTheShell) {
 
 TEST_F(SessionsTest, FinishedMarkEndsTheRunWithItsExitCode) {
   std::uint16_t port = free_port();
-  // A "D" before the "C" (a prompt's own mark) is ignored; the "D" after it ends the run.
-  std::string command = "printf 'a\\033]133;D;7\\007b\\033]133;C\\033\\\\c'; sleep 0.2; printf 'x\\033]133;D;3\\007y'";
+  // A "D" before the "C" (a prompt's own mark) is ignored, even once the foreground watch has
+  // seen the command run (the first sleep); the "D" after the "C" ends the run.
+  std::string command = "sleep 0.3; printf 'a\\033]133;D;7\\007b\\033]133;C\\033\\\\c'; sleep 0.2; printf 'x\\033]133;D;3\\007y'";
   auto record = start_project(services, request("web", command, port));
   ASSERT_TRUE(record) << record.error().message;
   EXPECT_EQ(record->port, port);
