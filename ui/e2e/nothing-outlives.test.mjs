@@ -64,9 +64,11 @@ async function startServers(page, fixture) {
   await rowOf(page, 'sb').getByRole('button', { name: 'Open Storybook for sb' }).click();
   const servers = {};
   for (const name of [...Object.keys(FORMS), 'sb']) {
+    // The file exists, empty, for a moment before its pid is written.
     const file = join(fixture.folder, name, 'server.pid');
-    await eventually(() => existsSync(file), { what: `${name} serving`, timeout: 60_000 });
-    servers[name] = Number(readFileSync(file, 'utf8'));
+    const pid = () => (existsSync(file) ? Number(readFileSync(file, 'utf8')) : 0);
+    await eventually(() => pid() > 0, { what: `${name} serving`, timeout: 60_000 });
+    servers[name] = pid();
   }
   return servers;
 }
