@@ -134,11 +134,46 @@ std::size_t read_waiting(platform::FileHandle& reader, std::span<char> space) {
   return filled;
 }
 
+// A program prints without pause when its output follows the last read this closely and the two
+// reads together brought at least this much (typed keys echo a byte or two, however fast).
+constexpr std::chrono::milliseconds kStreamingGap{20};
+constexpr std::size_t kStreamingBytes = 512;
+// How long a streaming read waits for the next piece, and for all of them together.
+constexpr std::chrono::milliseconds kGatherWait{2};
+constexpr std::chrono::milliseconds kGatherLimit{8};
+
+struct LastRead {
+  std::chrono::steady_clock::time_point at;
+  std::size_t bytes = 0;
+};
+
+// read_waiting, and while the program streams, what it prints in the next few milliseconds (well
+// within a frame) too, up to the space's size. A reader that keeps up with a streaming program
+// finds a few lines waiting at a time, and an event for each cost a page its per-message work
+// thousands of times a second. Output after a pause, and echoes, are handed on at once; the end of
+// a stream waits kGatherWait at most.
+std::size_t read_gathering(platform::FileHandle& reader, std::span<char> space, LastRead& last) {
+  using Clock = std::chrono::steady_clock;
+  const bool soon = Clock::now() - last.at < kStreamingGap;
+  std::size_t filled = read_waiting(reader, space);
+  if (soon && filled > 0 && last.bytes + filled >= kStreamingBytes) {
+    const auto until = Clock::now() + kGatherLimit;
+    while (filled < space.size() && Clock::now() < until && platform::wait_for_output(reader, kGatherWait)) {
+      const std::size_t n = read_waiting(reader, space.subspan(filled));
+      if (n == 0) break;  // the end or an error: the next read reports it
+      filled += n;
+    }
+  }
+  last = {Clock::now(), filled};
+  return filled;
+}
+
 void run_reader(SessionReaderContext context, platform::FileHandle reader, platform::PtyChild child) noexcept {
   try {
     shell_marks::OutputScanner scanner;
     ReaderState state{.readiness = detail::ShellReadiness(detail::ShellReadiness::Clock::now(), context.line_editor)};
     std::optional<int> ended;  // the shell's exit code, once it was found ended
+    LastRead last_read;
     for (;;) {
       if (!state.holding && !platform::wait_for_output(reader, std::chrono::milliseconds(100))) {
         if (!look_at_session(context, reader, state)) return;
@@ -147,7 +182,7 @@ void run_reader(SessionReaderContext context, platform::FileHandle reader, platf
         continue;
       }
       const std::span<char> space = scanner.space();
-      const std::size_t n = read_waiting(reader, space);
+      const std::size_t n = read_gathering(reader, space, last_read);
       if (n == 0) break;
       state.readiness.output(detail::ShellReadiness::Clock::now());
       const bool more = n == space.size() && reader.available().value_or(0) > 0;

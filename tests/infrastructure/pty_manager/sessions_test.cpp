@@ -215,6 +215,34 @@ TEST_F(SessionsTest, TypedCommandsRunInTheShell) {
   EXPECT_EQ(first.payload.begin().key(), "project_id");
 }
 
+// A program printing line after line as fast as it can: its output arrives whole, in events of
+// several KiB rather than one per few lines read (a few hundred bytes), each of which a page
+// pays for.
+TEST_F(SessionsTest, AStreamingProgramsOutputArrivesWholeInLargeEvents) {
+  constexpr int kLines = 300'000;
+  ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
+  // "Q" (octal 121) appears in the output only, not in the echoed command line.
+  ASSERT_TRUE(write_session(state.pty_state, "web",
+                            "seq -f \"$(printf '\\121')%g\" 1 " + std::to_string(kLines) + "; echo streamed-''done\r"));
+  ASSERT_TRUE(handle.wait_for_output("web", "streamed-done", 60s));
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  std::size_t events = 0;
+  for (const auto& e : handle.events()) {
+    if (e.name != "pty-output") continue;
+    const auto data = e.payload["data"].get<std::string>();
+    const auto qs = static_cast<std::size_t>(std::count(data.begin(), data.end(), 'Q'));
+    if (qs == 0) continue;
+    lines += qs;
+    bytes += data.size();
+    ++events;
+  }
+  EXPECT_EQ(lines, std::size_t{kLines});
+  EXPECT_NE(handle.output("web").find("Q300000\r\n"), std::string::npos);
+  ASSERT_GT(events, 0u);
+  EXPECT_GE(bytes / events, 4u << 10) << events << " events";
+}
+
 TEST_F(SessionsTest, SecondOpenKeepsTheFirstShellAndFolder) {
   TempDir other;
   ASSERT_TRUE(open_session_shell(services, "web", dir.str()));
