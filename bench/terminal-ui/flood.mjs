@@ -6,6 +6,10 @@
 // same text in 64 KiB chunks as its write callbacks free room), and how long chromium takes only to
 // receive as many bytes from a bare WebSocket server (the floor of any socket transport). Then the
 // first load of the page with a workspace of 12 projects: what it transfers.
+// While the output flows (and while chromium receives the bare server's bytes) the driver lets go
+// of chromium and looks again only now and then: attached, devtools would copy every socket frame
+// to the driver, which costs more than the frames themselves and is no part of what a user runs.
+// FLOOD_PROFILE and FLOOD_TRACE stay attached.
 // Figures in square brackets stand beside their goals.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -14,7 +18,7 @@ import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
-import { startServer, launchBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
+import { startServer, launchBrowser, launchDetachableBrowser, openApp, labFixture, importFolder, waitForTerminal, tempDir } from '../../ui/e2e/helpers.mjs';
 
 // The WebSocket server of the front end's dependencies.
 const { WebSocketServer } = createRequire(new URL('../../ui/package.json', import.meta.url))('ws');
@@ -53,20 +57,23 @@ async function flood(browser, fixture, megabytes, renderer) {
   const bytes = megabytes * 1e6;
   const command = commandFor(bytes);
   const server = await startServer({ shell: fixture.shell });
-  const page = await openApp(browser.context, server);
+  let page = await openApp(browser.context, server);
   try {
     await importFolder(page, fixture.folder, 'alpha');
     await page.getByRole('button', { name: 'Open terminal for alpha' }).click();
     // The dock's one terminal; its session id is the project's, named with its workspace.
     await page.getByTestId('terminal').waitFor();
     const session = await page.getByTestId('terminal').getAttribute('data-session');
-    const view = page.locator(`[data-testid=terminal][data-session="${session}"]`);
+    const terminalOf = (p) => p.locator(`[data-testid=terminal][data-session="${session}"]`);
+    let view = terminalOf(page);
     await view.locator('.xterm-screen').waitFor();
     await page.waitForTimeout(1000); // the renderer is chosen (WebGL's code loads on demand)
     if (await view.locator('.xterm-rows').count()) await waitForTerminal(page, session, /\$/);
     else await page.waitForTimeout(1000); // the prompt; a canvas cannot be read
     await view.locator('.xterm-screen').click();
     await page.keyboard.type(command);
+    // Measured first: the flood lets go of the page for at least as long.
+    const pty = reference(command);
     const heapBefore = await heapUsed(page);
     await page.evaluate(({ session, hidden }) => {
       const state = (window.__flood = { intervals: [], start: 0, end: 0 });
@@ -102,14 +109,22 @@ async function flood(browser, fixture, megabytes, renderer) {
     // Wait for the end marker, or give up once nothing more arrives for a while.
     let seen = -1;
     let since = Date.now();
-    for (;;) {
-      const { end, received } = await page.evaluate(() => ({ end: window.__flood.end, received: window.__received }));
-      if (end > 0) break;
+    const over = async (p) => {
+      const { end, received } = await p.evaluate(() => ({ end: window.__flood.end, received: window.__received }));
+      if (end > 0) return true;
       if (received !== seen) {
         seen = received;
         since = Date.now();
-      } else if (Date.now() - since > STALL_MS) break;
-      await new Promise((r) => setTimeout(r, 500));
+      } else if (Date.now() - since > STALL_MS) return true;
+      return false;
+    };
+    const problems = page.problems;
+    if (profiler || tracer) {
+      while (!(await over(page))) await new Promise((r) => setTimeout(r, 500));
+    } else {
+      page = await browser.away(page, { first: pty ?? 2000, every: 1000, check: over });
+      page.problems = problems;
+      view = terminalOf(page);
     }
     const result = await page.evaluate(() => ({
       ...window.__flood, received: window.__received, messages: window.__messages, closes: window.__closes,
@@ -122,7 +137,6 @@ async function flood(browser, fixture, megabytes, renderer) {
     const over100 = sorted.filter((i) => i > 100).length;
     const seconds = (result.end - result.start) / 1000;
     const loadNow = load();
-    const pty = reference(command);
     const alone = drawnBy === 'DOM renderer' ? await xtermAlone(browser, megabytes) : null;
     const fed = alone ? await xtermAlone(browser, megabytes, { feed: true }) : null;
     const receipt = alone ? await receiptAlone(browser, bytes) : null;
@@ -360,31 +374,32 @@ async function receiptAlone(browser, bytes) {
       send();
     });
   });
-  const page = await browser.context.newPage();
+  let page = await browser.context.newPage();
   try {
     const port = http.address().port;
     await page.goto(`http://127.0.0.1:${port}/`);
-    return await page.evaluate(
-      ({ port, bytes }) =>
-        new Promise((done) => {
-          const socket = new WebSocket(`ws://127.0.0.1:${port}/`);
-          socket.binaryType = 'arraybuffer';
-          let received = 0;
-          let start = 0;
-          socket.onopen = () => {
-            start = performance.now();
-            socket.send('go');
-          };
-          socket.onmessage = (ev) => {
-            received += ev.data.byteLength;
-            if (received >= bytes) {
-              done((performance.now() - start) / 1000);
-              socket.close();
-            }
-          };
-        }),
+    await page.evaluate(
+      ({ port, bytes }) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${port}/`);
+        socket.binaryType = 'arraybuffer';
+        let received = 0;
+        let start = 0;
+        socket.onopen = () => {
+          start = performance.now();
+          socket.send('go');
+        };
+        socket.onmessage = (ev) => {
+          received += ev.data.byteLength;
+          if (received >= bytes) {
+            window.__receipt = (performance.now() - start) / 1000;
+            socket.close();
+          }
+        };
+      },
       { port, bytes },
     );
+    page = await browser.away(page, { first: 500, every: 500, check: (p) => p.evaluate(() => window.__receipt !== undefined) });
+    return await page.evaluate(() => window.__receipt);
   } finally {
     await page.close();
     sockets.close();
@@ -486,9 +501,9 @@ async function firstLoad() {
 const fixture = labFixture();
 try {
   for (const renderer of RENDERERS) {
-    const browser = await launchBrowser({ webgl: renderer === 'webgl' });
+    const browser = await launchDetachableBrowser({ webgl: renderer === 'webgl' });
     // Counts what arrives over the page's sockets and how often one closes.
-    await browser.context.addInitScript(() => {
+    await browser.addInitScript(() => {
       window.__received = 0;
       window.__messages = 0;
       window.__closes = 0;

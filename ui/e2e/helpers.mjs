@@ -105,6 +105,20 @@ export async function startStaticServer(dir = DIST) {
   return { origin, stop: () => new Promise((r) => server.close(r)) };
 }
 
+const CHROMIUM = '/usr/bin/chromium';
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const chromiumArgs = ({ webgl }) => [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  ...(webgl ? [] : ['--disable-webgl']),
+];
+
 /**
  * A fresh chromium profile; close() removes it. Without `webgl` the browser offers no WebGL, so
  * terminals draw with xterm's DOM renderer, whose rows the tests read; with it, chromium's software
@@ -113,20 +127,10 @@ export async function startStaticServer(dir = DIST) {
 export async function launchBrowser({ webgl = false } = {}) {
   const profile = tempDir('profile');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     headless: true,
     viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      ...(webgl ? [] : ['--disable-webgl']),
-    ],
+    args: chromiumArgs({ webgl }),
   });
   return {
     context,
@@ -135,6 +139,62 @@ export async function launchBrowser({ webgl = false } = {}) {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * launchBrowser's chromium, started on its own and driven over its debugging port, so that the
+ * driver can let go of it while a page works: attached, devtools reports every WebSocket frame
+ * to the driver (binary ones in base64), which in a flood costs chromium more than the frames
+ * themselves. `away(page, { first, every, check })` lets go, attaches again after `first` ms and
+ * then every `every` ms until `check(page)` answers true, and answers the page as seen anew.
+ */
+export async function launchDetachableBrowser({ webgl = false } = {}) {
+  const profile = tempDir('profile');
+  const child = spawn(CHROMIUM, [...chromiumArgs({ webgl }), '--window-size=1280,800', '--remote-debugging-port=0',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding', `--user-data-dir=${profile}`, 'about:blank'],
+  { stdio: 'ignore' });
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  const portFile = join(profile, 'DevToolsActivePort');
+  for (let waited = 0; !(existsSync(portFile) && readFileSync(portFile, 'utf8').includes('\n')); waited += 50) {
+    if (waited > 20_000 || child.exitCode !== null) throw new Error('chromium did not open its debugging port');
+    await sleep(50);
+  }
+  const endpoint = `http://127.0.0.1:${readFileSync(portFile, 'utf8').split('\n')[0]}`;
+  const initScripts = [];
+  const browser = {
+    connection: null,
+    context: null,
+    async connect() {
+      this.connection = await chromium.connectOverCDP(endpoint);
+      this.context = this.connection.contexts()[0];
+      for (const script of initScripts) await this.context.addInitScript(script);
+    },
+    async addInitScript(script) {
+      initScripts.push(script);
+      await this.context.addInitScript(script);
+    },
+    async away(page, { first, every, check }) {
+      const url = page.url();
+      await this.connection.close();
+      await sleep(first);
+      for (;;) {
+        await this.connect();
+        const again = this.context.pages().find((p) => p.url() === url);
+        if (!again) throw new Error(`the page ${url} went away`);
+        if (await check(again)) return again;
+        await this.connection.close();
+        await sleep(every);
+      }
+    },
+    async close() {
+      await this.connection?.close();
+      child.kill();
+      await ended;
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+  await browser.connect();
+  return browser;
 }
 
 /** Opens the start URL (the page keeps the token of its fragment) and waits for the page to be ready. */
