@@ -134,6 +134,17 @@ test('the scan, inspection and git commands answer with Windows paths', () => {
     branch: 'main',
     status: { dirty: false, ahead: 0, behind: 0 },
   });
+  // The batch read runs on a pool of Windows threads; a folder outside any repository has no
+  // branch, a missing one fails on its own.
+  const missing = windowsPath(join(fixture, 'gone'));
+  const batch = call('read_projects_git', { paths: [web, windowsPath(join(fixture, 'svc')), missing] });
+  assert.deepEqual(batch.slice(0, 2).map((item) => [item.path, item.info?.branch, item.error]), [
+    [web, 'main', null],
+    [windowsPath(join(fixture, 'svc')), null, null],
+  ]);
+  assert.equal(batch[2].path, missing);
+  assert.equal(batch[2].info, null);
+  assert.equal(typeof batch[2].error, 'string');
   const branches = call('list_git_branches', { path: web });
   assert.deepEqual(branches.local, ['feature', 'main']);
   assert.equal(branches.current, 'main');
