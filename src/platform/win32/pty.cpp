@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -216,8 +217,11 @@ bool wait_for_output(const FileHandle& terminal, std::chrono::milliseconds limit
     DWORD waiting = 0;
     if (!::PeekNamedPipe(terminal.native(), nullptr, 0, nullptr, &waiting, nullptr)) return true;  // the read reports it
     if (waiting > 0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    ::Sleep(20);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    // Polls every 20 ms, and a short wait (a streaming read gathering more) no longer than asked.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    ::Sleep(static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(left.count(), 20)));
   }
 }
 
