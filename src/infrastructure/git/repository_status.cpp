@@ -1,6 +1,7 @@
 // A project's branch and git summary, read through libgit2, with the per-scan status cache.
 #include "infrastructure/git/repository_status.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/detail/handles.hpp"
+#include "infrastructure/git/detail/reader_threads.hpp"
 #include "infrastructure/git/repository.hpp"
 #include "platform/os_error.hpp"
 #include "platform/parallel_for.hpp"
@@ -19,15 +21,20 @@
 
 namespace orlesk::git {
 
-// One entry per repository (keyed by its canonical git folder and working directory). The
-// first caller for a repository builds its list of counting entries; concurrent callers for
-// the same repository wait in call_once for that one build instead of building again. If the
-// build throws, call_once lets the next caller try again.
+// One entry per repository, keyed by the git folder that discovery found for a project (the
+// repository is opened from that folder alone, so the key fixes the working directory too).
+// The first caller for a repository opens it once and reads everything that does not depend
+// on the project: the branch, the distance to its upstream and the list of counting entries;
+// concurrent callers for the same repository wait in call_once for that one read instead of
+// reading again. If the read throws, call_once lets the next caller try again.
 struct StatusCache::Impl {
   struct Entry {
-    std::once_flag built;
-    bool listed = false;               // false when the status list could not be built
-    std::vector<std::string> counting;  // counting entry paths, in index order
+    std::once_flag read;
+    bool opened = false;                    // false: the folder could not be opened
+    std::optional<std::string> workdir;    // nothing for a bare repository
+    std::optional<std::string> branch;
+    GitSummary distance;                    // ahead and behind only
+    std::optional<detail::CountingEntries> counting;  // nothing when the list failed
   };
 
   std::shared_ptr<Entry> entry_for(const std::string& key) {
@@ -46,33 +53,6 @@ StatusCache::~StatusCache() = default;
 
 namespace {
 
-std::string canonical_text(const char* path) {
-  if (path == nullptr) return {};
-  auto canonical = platform::canonical(platform::path_from_utf8(path));
-  return canonical ? platform::path_text(*canonical) : std::string(path);
-}
-
-std::string cache_key(git_repository& repo) {
-  return canonical_text(git_repository_path(&repo)) + '\n' + canonical_text(git_repository_workdir(&repo));
-}
-
-bool cached_dirty(git_repository& repo, const std::optional<std::string>& relative, StatusCache& cache) {
-  auto entry = cache.impl().entry_for(cache_key(repo));
-  std::call_once(entry->built, [&] {
-    std::vector<std::string> counting;
-    entry->listed = detail::walk_counting_entries(repo, [&](std::string_view path) {
-      counting.emplace_back(path);
-      return false;
-    });
-    entry->counting = std::move(counting);
-  });
-  if (!entry->listed) return false;
-  for (const auto& path : entry->counting) {
-    if (detail::entry_in_project(path, relative)) return true;
-  }
-  return false;
-}
-
 GitSummary upstream_distance(git_repository& repo) {
   // HEAD is resolved again here, independently of the branch name read earlier.
   auto name = head_branch(repo);
@@ -84,37 +64,80 @@ GitSummary upstream_distance(git_repository& repo) {
   return {false, distance.ahead, distance.behind};
 }
 
-RepositoryStatus read_status(const std::string& path, StatusCache* cache) {
+std::optional<std::string> project_relative(const std::string& path, git_repository& repo) {
+  const char* workdir = git_repository_workdir(&repo);
+  if (workdir == nullptr || git_repository_is_bare(&repo)) return std::nullopt;
+  return detail::relative_project_path(path, workdir);
+}
+
+RepositoryStatus read_status(const std::string& path) {
   auto repo = open_repository(path);
   if (!repo) return {};
   git_repository& r = **repo;
-
-  std::optional<std::string> relative;
-  if (const char* workdir = git_repository_workdir(&r); workdir != nullptr && !git_repository_is_bare(&r)) {
-    relative = detail::relative_project_path(path, workdir);
-  }
+  const auto relative = project_relative(path, r);
 
   RepositoryStatus status;
   status.branch = head_branch(r);
-  status.summary.dirty = cache != nullptr ? cached_dirty(r, relative, *cache) : detail::is_dirty(r, relative);
+  status.summary.dirty = detail::is_dirty(r, relative);
   auto distance = upstream_distance(r);
   status.summary.ahead = distance.ahead;
   status.summary.behind = distance.behind;
   return status;
 }
 
+// The cache's entry for the repository holding `path`, read with `split` if this call is the
+// first for it; nothing outside any repository.
+std::shared_ptr<StatusCache::Impl::Entry> cached_entry(const std::string& path, StatusCache& cache,
+                                                       detail::CountingSplit split) {
+  auto gitdir = discover_repository(path);
+  if (!gitdir) return nullptr;
+  auto entry = cache.impl().entry_for(*gitdir);
+  std::call_once(entry->read, [&] {
+    entry->opened = false;
+    auto repo = open_discovered(*gitdir);
+    if (!repo) return;
+    git_repository& r = **repo;
+    entry->workdir = working_directory(r);
+    entry->branch = head_branch(r);
+    entry->distance = upstream_distance(r);
+    entry->counting = detail::counting_entries(r, split);
+    entry->opened = true;
+  });
+  return entry;
+}
+
+RepositoryStatus read_status(const std::string& path, StatusCache& cache) {
+  auto entry = cached_entry(path, cache, {});
+  if (!entry || !entry->opened) return {};
+  std::optional<std::string> relative;
+  if (entry->workdir) relative = detail::relative_project_path(path, *entry->workdir);
+
+  RepositoryStatus status;
+  status.branch = entry->branch;
+  status.summary.ahead = entry->distance.ahead;
+  status.summary.behind = entry->distance.behind;
+  if (entry->counting) {
+    const auto& paths = entry->counting->paths;
+    status.summary.dirty = std::any_of(paths.begin(), paths.end(),
+                                       [&](const std::string& e) { return detail::entry_in_project(e, relative); });
+  }
+  return status;
+}
+
 }  // namespace
 
-RepositoryStatus read_repository_status(const std::string& path) { return read_status(path, nullptr); }
+void prepare_repository_status(const std::string& path, StatusCache& cache, std::size_t split_above_entries) {
+  const std::size_t cores = platform::hardware_threads();
+  cached_entry(path, cache, {.parts = std::min<std::size_t>(cores, 4), .split_above = split_above_entries});
+}
+
+RepositoryStatus read_repository_status(const std::string& path) { return read_status(path); }
 
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache) {
-  return read_status(path, &cache);
+  return read_status(path, cache);
 }
 
 std::vector<Result<RepositoryStatus>> read_repository_statuses(std::span<const std::string> paths) {
-  // Reading a repository is mostly hashing and stat calls: one thread per core at most, across
-  // all batches, so that a page asking for many batches never crowds out the terminal lane.
-  static platform::ThreadBudget readers(platform::hardware_threads());
   StatusCache cache;
   std::vector<Result<RepositoryStatus>> out(paths.size(), Result<RepositoryStatus>(RepositoryStatus{}));
   platform::parallel_for(
@@ -134,7 +157,7 @@ std::vector<Result<RepositoryStatus>> read_repository_statuses(std::span<const s
           out[i] = make_error(e.what());
         }
       },
-      {.max_threads = platform::hardware_threads(), .shared = &readers});
+      {.max_threads = platform::hardware_threads(), .shared = &detail::reader_threads()});
   return out;
 }
 

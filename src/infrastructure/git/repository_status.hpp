@@ -1,6 +1,7 @@
 // Reading a project's branch and git summary (dirty, ahead, behind) through libgit2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,13 @@ class StatusCache {
 
 // As above, reusing what `cache` already holds for the project's repository.
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache);
+
+// Reads the repository holding `path` into `cache` ahead of the projects that will ask for it,
+// the working tree of one with at least `split_above_entries` index entries in pieces at once
+// (one per core, up to four) on the shared git reader threads. A scan calls it before its own
+// fan-out: status reads from inside a fan-out run on one thread each. Nothing happens outside
+// a repository or when `cache` already holds it.
+void prepare_repository_status(const std::string& path, StatusCache& cache, std::size_t split_above_entries = 4096);
 
 // The statuses of many folders, in their order. A folder that cannot be reached (gone, or its
 // path cannot be looked at) gives its own error with the system's text; every other folder
