@@ -33,6 +33,16 @@ Result<Repository> open_discovered(const std::string& git_folder) {
   return Repository(raw);
 }
 
+Result<Repository> open_repository_at(const std::string& folder) {
+  detail::ensure_libgit2();
+  if (folder.empty() || folder.find('\0') != std::string::npos) return make_error("not a folder path");
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    return last_git_error("cannot open the repository");
+  }
+  return Repository(raw);
+}
+
 Result<Repository> open_repository(const std::string& path) {
   detail::ensure_libgit2();
   if (path.empty() || path.find('\0') != std::string::npos) return make_error("not a folder path");

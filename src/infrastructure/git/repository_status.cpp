@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "domain/common/utf8.hpp"
-#include "infrastructure/git/branch_listing.hpp"
 #include "infrastructure/git/detail/dirty_check.hpp"
 #include "infrastructure/git/detail/handles.hpp"
 #include "infrastructure/git/detail/reader_threads.hpp"
@@ -33,7 +32,7 @@ struct StatusCache::Impl {
     bool opened = false;                    // false: the folder could not be opened
     std::optional<std::string> workdir;    // nothing for a bare repository
     std::optional<std::string> branch;
-    GitSummary distance;                    // ahead and behind only
+    detail::Distance distance;
     std::optional<detail::CountingEntries> counting;  // nothing when the list failed
   };
 
@@ -53,15 +52,21 @@ StatusCache::~StatusCache() = default;
 
 namespace {
 
-GitSummary upstream_distance(git_repository& repo) {
-  // HEAD is resolved again here, independently of the branch name read earlier.
-  auto name = head_branch(repo);
-  if (!name) return {};
+// The branch HEAD is on and its distance to that branch's upstream, from one reading of HEAD
+// (nothing and zero on a detached or unborn HEAD, or a name that is not UTF-8).
+struct HeadState {
+  std::optional<std::string> branch;
+  detail::Distance distance;
+};
+
+HeadState read_head(git_repository& repo) {
   git_reference* raw = nullptr;
-  if (git_branch_lookup(&raw, &repo, name->c_str(), GIT_BRANCH_LOCAL) != 0) return {};
-  detail::ReferencePtr branch(raw);
-  auto distance = detail::distance_to_upstream(repo, *branch);
-  return {false, distance.ahead, distance.behind};
+  if (git_repository_head(&raw, &repo) != 0) return {};
+  detail::ReferencePtr head(raw);  // the branch itself, HEAD resolved
+  if (!git_reference_is_branch(head.get())) return {};
+  const char* name = git_reference_shorthand(head.get());
+  if (name == nullptr || !is_valid_utf8(name)) return {};
+  return {std::string(name), detail::distance_to_upstream(repo, *head)};
 }
 
 std::optional<std::string> project_relative(const std::string& path, git_repository& repo) {
@@ -76,41 +81,67 @@ RepositoryStatus read_status(const std::string& path) {
   git_repository& r = **repo;
   const auto relative = project_relative(path, r);
 
+  auto head = read_head(r);
   RepositoryStatus status;
-  status.branch = head_branch(r);
+  status.branch = std::move(head.branch);
   status.summary.dirty = detail::is_dirty(r, relative);
-  auto distance = upstream_distance(r);
-  status.summary.ahead = distance.ahead;
-  status.summary.behind = distance.behind;
+  status.summary.ahead = head.distance.ahead;
+  status.summary.behind = head.distance.behind;
   return status;
 }
 
 // The cache's entry for the repository holding `path`, read with `split` if this call is the
-// first for it; nothing outside any repository.
+// first for it; nothing outside any repository. A project folder is most often its
+// repository's own working directory: opening it as such skips the search upwards and the
+// second opening of the folder discovery finds.
 std::shared_ptr<StatusCache::Impl::Entry> cached_entry(const std::string& path, StatusCache& cache,
                                                        detail::CountingSplit split) {
-  auto gitdir = discover_repository(path);
-  if (!gitdir) return nullptr;
-  auto entry = cache.impl().entry_for(*gitdir);
+  std::optional<Repository> opened;
+  std::string gitdir;
+  if (auto at = open_repository_at(path)) {
+    opened = std::move(at).value();
+    gitdir = git_repository_path(opened->get());
+  } else if (auto found = discover_repository(path)) {
+    gitdir = std::move(*found);
+  } else {
+    return nullptr;
+  }
+  auto entry = cache.impl().entry_for(gitdir);
   std::call_once(entry->read, [&] {
     entry->opened = false;
-    auto repo = open_discovered(*gitdir);
-    if (!repo) return;
-    git_repository& r = **repo;
+    if (!opened) {
+      auto repo = open_discovered(gitdir);
+      if (!repo) return;
+      opened = std::move(repo).value();
+    }
+    git_repository& r = **opened;
+    detail::freeze_config(r);
     entry->workdir = working_directory(r);
-    entry->branch = head_branch(r);
-    entry->distance = upstream_distance(r);
+    auto head = read_head(r);
+    entry->branch = std::move(head.branch);
+    entry->distance = head.distance;
     entry->counting = detail::counting_entries(r, split);
     entry->opened = true;
   });
   return entry;
 }
 
+// The project's folder relative to the working directory; a folder spelled as the working
+// directory itself needs no resolving.
+std::optional<std::string> relative_to(const std::string& path, const std::string& workdir) {
+  std::string_view dir = workdir;
+  if (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  std::string_view project = path;
+  if (project.size() > 1 && project.back() == '/') project.remove_suffix(1);
+  if (project == dir) return std::nullopt;
+  return detail::relative_project_path(path, workdir);
+}
+
 RepositoryStatus read_status(const std::string& path, StatusCache& cache) {
   auto entry = cached_entry(path, cache, {});
   if (!entry || !entry->opened) return {};
   std::optional<std::string> relative;
-  if (entry->workdir) relative = detail::relative_project_path(path, *entry->workdir);
+  if (entry->workdir) relative = relative_to(path, *entry->workdir);
 
   RepositoryStatus status;
   status.branch = entry->branch;

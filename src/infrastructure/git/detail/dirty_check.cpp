@@ -246,6 +246,7 @@ std::optional<CountingEntries> entries_in_parts(git_repository& repo, CountingSp
           git_repository* raw = nullptr;
           if (git_repository_open_ext(&raw, gitdir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return;
           own.reset(raw);
+          freeze_config(*own);
           const char* own_workdir = git_repository_workdir(own.get());
           if (own_workdir == nullptr || workdir != own_workdir) return;
           handle = own.get();
