@@ -99,12 +99,14 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
   }
 
   // Subfolders without a git folder of their own are projects of the root's repository, if it
-  // has one: read it first, across all cores, instead of on one thread of the fan-out below.
+  // has one: it is read on a thread of its own, across all cores, while the folders are
+  // inspected (their git reads wait for it), instead of on one thread of the fan-out below.
+  git::PreparedRead root_repository;
   if (std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) {
         std::error_code git_ec;
         return !fs::exists(c.path / ".git", git_ec);
       })) {
-    git::prepare_repository_status(root, *status_cache);
+    root_repository = git::prepare_repository_status(root, *status_cache);
   }
 
   std::vector<Outcome> outcomes(candidates.size());

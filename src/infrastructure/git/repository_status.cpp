@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "domain/common/utf8.hpp"
@@ -22,13 +25,14 @@ namespace orlesk::git {
 
 // One entry per repository, keyed by the git folder that discovery found for a project (the
 // repository is opened from that folder alone, so the key fixes the working directory too).
-// The first caller for a repository opens it once and reads everything that does not depend
+// The first caller for a repository claims its entry and reads everything that does not depend
 // on the project: the branch, the distance to its upstream and the list of counting entries;
-// concurrent callers for the same repository wait in call_once for that one read instead of
-// reading again. If the read throws, call_once lets the next caller try again.
+// later callers wait for that one read instead of reading again, and get its exception if it
+// threw. A claim can be handed to another thread (a scan reads its root's repository ahead).
 struct StatusCache::Impl {
   struct Entry {
-    std::once_flag read;
+    std::promise<void> done;
+    std::shared_future<void> ready = done.get_future().share();
     bool opened = false;                    // false: the folder could not be opened
     std::optional<std::string> workdir;    // nothing for a bare repository
     std::optional<std::string> branch;
@@ -36,11 +40,13 @@ struct StatusCache::Impl {
     std::optional<detail::CountingEntries> counting;  // nothing when the list failed
   };
 
-  std::shared_ptr<Entry> entry_for(const std::string& key) {
+  // The entry for `key`, and whether this call claimed it (the caller must then fill it).
+  std::pair<std::shared_ptr<Entry>, bool> claim(const std::string& key) {
     std::lock_guard lock(mutex);
     auto& entry = entries[key];
-    if (!entry) entry = std::make_shared<Entry>();
-    return entry;
+    if (entry) return {entry, false};
+    entry = std::make_shared<Entry>();
+    return {entry, true};
   }
 
   std::mutex mutex;
@@ -90,39 +96,58 @@ RepositoryStatus read_status(const std::string& path) {
   return status;
 }
 
-// The cache's entry for the repository holding `path`, read with `split` if this call is the
-// first for it; nothing outside any repository. A project folder is most often its
-// repository's own working directory: opening it as such skips the search upwards and the
-// second opening of the folder discovery finds.
-std::shared_ptr<StatusCache::Impl::Entry> cached_entry(const std::string& path, StatusCache& cache,
-                                                       detail::CountingSplit split) {
-  std::optional<Repository> opened;
+// The repository holding `path`: its git folder, and the repository already open when `path`
+// is its own folder. A project folder is most often its repository's working directory:
+// opening it as such skips the search upwards and the second opening of the folder discovery
+// finds. Nothing outside any repository.
+struct Located {
   std::string gitdir;
+  std::optional<Repository> opened;
+};
+
+std::optional<Located> locate(const std::string& path) {
   if (auto at = open_repository_at(path)) {
-    opened = std::move(at).value();
-    gitdir = git_repository_path(opened->get());
-  } else if (auto found = discover_repository(path)) {
-    gitdir = std::move(*found);
-  } else {
-    return nullptr;
+    std::string gitdir = git_repository_path(at->get());
+    return Located{std::move(gitdir), std::move(at).value()};
   }
-  auto entry = cache.impl().entry_for(gitdir);
-  std::call_once(entry->read, [&] {
-    entry->opened = false;
-    if (!opened) {
-      auto repo = open_discovered(gitdir);
-      if (!repo) return;
-      opened = std::move(repo).value();
+  if (auto found = discover_repository(path)) return Located{std::move(*found), std::nullopt};
+  return std::nullopt;
+}
+
+// Fills a claimed entry and marks it done, or passes on the exception to its waiters.
+void fill(StatusCache::Impl::Entry& entry, Located& located, detail::CountingSplit split) {
+  try {
+    if (!located.opened) {
+      if (auto repo = open_discovered(located.gitdir)) located.opened = std::move(repo).value();
     }
-    git_repository& r = **opened;
-    detail::freeze_config(r);
-    entry->workdir = working_directory(r);
-    auto head = read_head(r);
-    entry->branch = std::move(head.branch);
-    entry->distance = head.distance;
-    entry->counting = detail::counting_entries(r, split);
-    entry->opened = true;
-  });
+    if (located.opened) {
+      git_repository& r = **located.opened;
+      detail::freeze_config(r);
+      entry.workdir = working_directory(r);
+      auto head = read_head(r);
+      entry.branch = std::move(head.branch);
+      entry.distance = head.distance;
+      entry.counting = detail::counting_entries(r, split);
+      entry.opened = true;
+    }
+  } catch (...) {
+    entry.done.set_exception(std::current_exception());
+    throw;
+  }
+  entry.done.set_value();
+}
+
+// The cache's entry for the repository holding `path`, once read; nothing outside any
+// repository. Rethrows what the read of that repository threw.
+std::shared_ptr<StatusCache::Impl::Entry> cached_entry(const std::string& path, StatusCache& cache) {
+  auto located = locate(path);
+  if (!located) return nullptr;
+  auto [entry, claimed] = cache.impl().claim(located->gitdir);
+  if (claimed) {
+    fill(*entry, *located, {});
+  } else {
+    entry->ready.get();
+  }
   return entry;
 }
 
@@ -138,7 +163,7 @@ std::optional<std::string> relative_to(const std::string& path, const std::strin
 }
 
 RepositoryStatus read_status(const std::string& path, StatusCache& cache) {
-  auto entry = cached_entry(path, cache, {});
+  auto entry = cached_entry(path, cache);
   if (!entry || !entry->opened) return {};
   std::optional<std::string> relative;
   if (entry->workdir) relative = relative_to(path, *entry->workdir);
@@ -157,9 +182,28 @@ RepositoryStatus read_status(const std::string& path, StatusCache& cache) {
 
 }  // namespace
 
-void prepare_repository_status(const std::string& path, StatusCache& cache, std::size_t split_above_entries) {
-  const std::size_t cores = platform::hardware_threads();
-  cached_entry(path, cache, {.parts = std::min<std::size_t>(cores, 4), .split_above = split_above_entries});
+PreparedRead prepare_repository_status(const std::string& path, StatusCache& cache, std::size_t split_above_entries) {
+  auto located = locate(path);
+  if (!located) return {};
+  auto [entry, claimed] = cache.impl().claim(located->gitdir);
+  if (!claimed) return {};
+  const detail::CountingSplit split{.parts = std::min<std::size_t>(platform::hardware_threads(), 4),
+                                    .split_above = split_above_entries};
+  // Shared, so that the work is still here to run on this thread when no thread can start.
+  auto held = std::make_shared<Located>(std::move(*located));
+  auto read = [entry, held, split] {
+    try {
+      fill(*entry, *held, split);
+    } catch (const std::exception&) {
+      // Passed on to the projects waiting for this repository.
+    }
+  };
+  try {
+    return PreparedRead(std::jthread(read));
+  } catch (const std::system_error&) {
+    read();
+    return {};
+  }
 }
 
 RepositoryStatus read_repository_status(const std::string& path) { return read_status(path); }

@@ -392,7 +392,7 @@ TEST_F(SplitStatus, SmallIndexIsReadInOnePiece) {
 // A repository read ahead in pieces gives every project the answer a plain read gives.
 TEST_F(SplitStatus, PreparedCacheAnswersAsPlainReads) {
   StatusCache cache;
-  prepare_repository_status(tmp.path().string(), cache, /*split_above_entries=*/0);
+  auto prepared = prepare_repository_status(tmp.path().string(), cache, /*split_above_entries=*/0);
   for (const char* project : {"", "a", "a/b", "a-b", "lib", "docs", "docs2", "wt", "z", "we*rd[1]", "vendor", "build",
                               "newdir", "tool"}) {
     SCOPED_TRACE(project);
