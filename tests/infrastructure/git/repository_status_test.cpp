@@ -364,11 +364,17 @@ TEST_F(SplitStatus, PiecesFindTheSameEntriesAsOneWalk) {
     EXPECT_EQ(std::find(whole.begin(), whole.end(), left_out), whole.end()) << left_out;
   }
 
-  for (std::size_t parts : {2u, 3u, 5u, 40u}) {
-    SCOPED_TRACE("parts " + std::to_string(parts));
-    std::size_t pieces = 0;
-    EXPECT_EQ(read({.parts = parts, .split_above = 0}, &pieces), whole);
-    EXPECT_EQ(pieces, parts);
+  for (bool share : {true, false}) {
+    for (std::size_t parts : {2u, 3u, 5u, 40u}) {
+      SCOPED_TRACE("parts " + std::to_string(parts) + (share ? ", one index" : ", an index each"));
+      std::size_t pieces = 0;
+      EXPECT_EQ(read({.parts = parts, .split_above = 0, .share_index = share}, &pieces), whole);
+      if (parts <= 5) {
+        EXPECT_EQ(pieces, parts);
+      } else {
+        EXPECT_GT(pieces, 5u);  // one piece per top-level name at most
+      }
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include <git2/sys/repository.h>
+
 #include "domain/common/utf8.hpp"
 #include "infrastructure/git/detail/handles.hpp"
 #include "infrastructure/git/detail/reader_threads.hpp"
@@ -212,14 +214,26 @@ std::uintmax_t index_file_size(git_repository& repo) {
   return ec ? 0 : size;
 }
 
+// True for the libgit2 series whose status read of a loaded index was checked to only read
+// it (see entries_in_parts); any other runs each piece on an index of its own.
+bool index_reads_are_shareable() {
+  int major = 0, minor = 0, revision = 0;
+  git_libgit2_version(&major, &minor, &revision);
+  return major == 1 && minor == 5;
+}
+
 // The counting entries read in pieces; nothing when the repository is not one to split or a
 // piece fails (the caller then reads it whole).
 //
-// Every piece loads the index on its own handle (libgit2 objects are never shared between
-// threads), so the loads run at once instead of one before the others; each piece then cuts
-// the same names the same way and walks its own run. The pieces agree on the names only if
-// they loaded the same index: each keeps the index it loaded (no refresh) and their checksums
-// must match, or the whole read is done again in one piece.
+// The index is loaded once, here, and every piece reads it: loading it again per piece cost
+// more CPU than the pieces saved. A libgit2 object is not meant to be used from two threads;
+// this one is only read. In libgit2 1.5 a status list built with NO_REFRESH from a loaded,
+// case-sensitive index reads it only (sorted-vector copies for its iterators, look-ups by
+// path, reference counts kept atomically); what writes to it (a refresh, a case change,
+// setting or dropping its owner) happens here on this thread alone, before the pieces start
+// or after all have ended. A case-insensitive index (the pieces would overlap) or another
+// libgit2 series gives each piece its own index instead, loaded from the same file and checked
+// by its checksum.
 std::optional<CountingEntries> entries_in_parts(git_repository& repo, CountingSplit split) {
   if (split.parts < 2 || git_repository_is_bare(&repo) || git_repository_workdir(&repo) == nullptr) {
     return std::nullopt;
@@ -229,51 +243,66 @@ std::optional<CountingEntries> entries_in_parts(git_repository& repo, CountingSp
   const auto beside = names_beside_the_index(repo);
   if (!beside) return std::nullopt;
 
+  git_index* raw_index = nullptr;
+  if (git_repository_index(&raw_index, &repo) != 0) return std::nullopt;
+  IndexPtr index(raw_index);
+  if (git_index_read(index.get(), /*force=*/0) != 0 ||
+      (git_index_caps(index.get()) & GIT_INDEX_CAPABILITY_IGNORE_CASE) != 0) {
+    return std::nullopt;
+  }
+  const git_oid checksum = *git_index_checksum(index.get());
+  const auto names = top_level_paths(*index, *beside);
+  if (!names) return std::nullopt;
+  const std::vector<Names> cut = cut_into_parts(*names, split.parts);
+  const std::size_t parts = cut.size();
+  if (parts < 2) return std::nullopt;
+  const bool share = split.share_index && index_reads_are_shareable();
+
+  // The first piece reads through the caller's handle, every other through one of its own,
+  // opened on the same git folder and checked to have the same working directory. All are
+  // opened and freed on this thread.
   const std::string gitdir = git_repository_path(&repo);
   const std::string workdir = git_repository_workdir(&repo);
-  const std::size_t parts = split.parts;
+  std::vector<RepositoryPtr> own(parts);
+  std::vector<git_repository*> handles(parts, &repo);
+  for (std::size_t i = 1; i < parts; ++i) {
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, gitdir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+      return std::nullopt;
+    }
+    own[i].reset(raw);
+    const char* own_workdir = git_repository_workdir(raw);
+    if (own_workdir == nullptr || workdir != own_workdir) return std::nullopt;
+    freeze_config(*raw);
+    if (share && git_repository_set_index(raw, index.get()) != 0) return std::nullopt;
+    handles[i] = raw;
+  }
+
   std::vector<std::vector<std::string>> found(parts);
-  std::vector<std::optional<git_oid>> checksums(parts);
   std::vector<char> listed(parts, 0);
   platform::parallel_for(
       parts,
       [&](std::size_t i) {
-        // The first piece reads through the caller's handle, every other through one of its
-        // own, opened on the same git folder and checked to have the same working directory.
-        RepositoryPtr own;
-        git_repository* handle = &repo;
-        if (i > 0) {
-          git_repository* raw = nullptr;
-          if (git_repository_open_ext(&raw, gitdir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return;
-          own.reset(raw);
-          freeze_config(*own);
-          const char* own_workdir = git_repository_workdir(own.get());
-          if (own_workdir == nullptr || workdir != own_workdir) return;
-          handle = own.get();
+        if (!share && i > 0) {  // its own index, from the same file
+          git_index* raw_own = nullptr;
+          if (git_repository_index(&raw_own, handles[i]) != 0) return;
+          IndexPtr own_index(raw_own);
+          if ((git_index_caps(own_index.get()) & GIT_INDEX_CAPABILITY_IGNORE_CASE) != 0 ||
+              git_oid_cmp(git_index_checksum(own_index.get()), &checksum) != 0) {
+            return;
+          }
         }
-        git_index* raw_index = nullptr;
-        if (git_repository_index(&raw_index, handle) != 0) return;
-        IndexPtr index(raw_index);
-        if ((git_index_caps(index.get()) & GIT_INDEX_CAPABILITY_IGNORE_CASE) != 0) return;
-        const git_oid* checksum = git_index_checksum(index.get());
-        if (checksum == nullptr) return;
-        checksums[i] = *checksum;
-        auto names = top_level_paths(*index, *beside);
-        if (!names) return;
-        const auto cut = cut_into_parts(*names, parts);
-        if (i >= cut.size()) {  // fewer names than pieces
-          listed[i] = 1;
-          return;
-        }
-        listed[i] = walk_list(*handle, &cut[i], /*refresh=*/false, [&](std::string_view path) {
+        listed[i] = walk_list(*handles[i], &cut[i], /*refresh=*/false, [&](std::string_view path) {
           found[i].emplace_back(path);
           return false;
         });
       },
       {.max_threads = parts, .shared = &reader_threads()});
+  own.clear();
+
   CountingEntries all{.pieces = parts};
   for (std::size_t i = 0; i < parts; ++i) {
-    if (!listed[i] || !checksums[i] || git_oid_cmp(&*checksums[i], &*checksums[0]) != 0) return std::nullopt;
+    if (!listed[i]) return std::nullopt;
     std::move(found[i].begin(), found[i].end(), std::back_inserter(all.paths));
   }
   std::sort(all.paths.begin(), all.paths.end());

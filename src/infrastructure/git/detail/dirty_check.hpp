@@ -24,12 +24,14 @@ bool walk_counting_entries(git_repository& repo, const std::function<bool(std::s
 // and an index of at least `split_above` entries, the working tree is read in up to `parts`
 // pieces at once, each over its own run of top-level names on its own handle of the
 // repository (the walk is one lstat per file; each piece skips the folders of the others),
-// on threads of the shared git reader budget. A repository whose index ignores case, or whose
-// top-level names cannot all be read, is read in one piece. Nothing when the list cannot be
-// built.
+// on threads of the shared git reader budget, reading one loaded index where that is safe.
+// A repository whose index ignores case, or whose top-level names cannot all be read, or that
+// has a name that is a file in one place and a folder in another, is read in one piece.
+// Nothing when the list cannot be built.
 struct CountingSplit {
   std::size_t parts = 1;
   std::size_t split_above = 4096;
+  bool share_index = true;  // false: every piece loads the index for itself
 };
 struct CountingEntries {
   std::vector<std::string> paths;
