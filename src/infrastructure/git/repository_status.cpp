@@ -189,20 +189,27 @@ PreparedRead prepare_repository_status(const std::string& path, StatusCache& cac
   if (!claimed) return {};
   const detail::CountingSplit split{.parts = std::min<std::size_t>(platform::hardware_threads(), 4),
                                     .split_above = split_above_entries};
-  // Shared, so that the work is still here to run on this thread when no thread can start.
-  auto held = std::make_shared<Located>(std::move(*located));
-  auto read = [entry, held, split] {
-    try {
-      fill(*entry, *held, split);
-    } catch (const std::exception&) {
-      // Passed on to the projects waiting for this repository.
-    }
-  };
+  // The entry is claimed: whatever happens below, it must be filled or given an exception,
+  // or the projects waiting for it would wait forever.
   try {
-    return PreparedRead(std::jthread(read));
-  } catch (const std::system_error&) {
-    read();
-    return {};
+    // Shared, so that the work is still here to run on this thread when no thread can start.
+    auto held = std::make_shared<Located>(std::move(*located));
+    auto read = [entry, held, split] {
+      try {
+        fill(*entry, *held, split);
+      } catch (...) {
+        // Passed on to the projects waiting for this repository.
+      }
+    };
+    try {
+      return PreparedRead(std::jthread(read));
+    } catch (const std::system_error&) {
+      read();  // no thread to spare
+      return {};
+    }
+  } catch (...) {
+    entry->done.set_exception(std::current_exception());  // the read never started
+    throw;
   }
 }
 
