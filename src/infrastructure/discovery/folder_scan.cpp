@@ -98,6 +98,17 @@ Result<ScanReport> scan_folder_report(const std::string& root, git::StatusCache*
     candidates.push_back({std::move(name), it->path()});
   }
 
+  // Subfolders without a git folder of their own are projects of the root's repository, if it
+  // has one: it is read on a thread of its own, across all cores, while the folders are
+  // inspected (their git reads wait for it), instead of on one thread of the fan-out below.
+  git::PreparedRead root_repository;
+  if (std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) {
+        std::error_code git_ec;
+        return !fs::exists(c.path / ".git", git_ec);
+      })) {
+    root_repository = git::prepare_repository_status(root, *status_cache);
+  }
+
   std::vector<Outcome> outcomes(candidates.size());
   detail::parallel_for(candidates.size(), [&](std::size_t i) { outcomes[i] = look_at(candidates[i], *status_cache); });
 

@@ -187,16 +187,18 @@ std::optional<Project> inspect_folder(const std::string& path, const std::option
   Project project;
   if (!decide_type(project, folder, inherited_build_text, package)) return std::nullopt;
 
-  auto status = status_cache ? git::read_repository_status(path, *status_cache) : git::read_repository_status(path);
-  project.git_branch = std::move(status.branch);
-  project.git = status.summary;
-
   project.docs.readme = find_document(folder, kReadmeNames).has_value();
   project.docs.changelog = find_document(folder, kChangelogNames).has_value();
   project.docs.openapi_file = find_openapi_file(folder);
 
   find_storybook(project.docs, folder, package);
   find_api(project.docs, folder, package);
+
+  // Last: in a scan, a project of a repository being read waits here for that read, and
+  // everything above is done meanwhile.
+  auto status = status_cache ? git::read_repository_status(path, *status_cache) : git::read_repository_status(path);
+  project.git_branch = std::move(status.branch);
+  project.git = status.summary;
 
   project.id = name;
   project.name = std::move(name);

@@ -12,21 +12,45 @@ Error last_git_error(const char* what) {
 
 }  // namespace
 
-Result<Repository> open_repository(const std::string& path) {
+std::optional<std::string> discover_repository(const std::string& path) {
   detail::ensure_libgit2();
   // An empty path would be discovered from the process's own working folder, and a path with
   // a NUL byte would be cut short at it: neither names the folder the caller meant.
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  detail::Buffer found;
+  if (git_repository_discover(found.get(), path.c_str(), /*across_fs=*/1, /*ceiling_dirs=*/nullptr) != 0) {
+    return std::nullopt;
+  }
+  return std::string(found.view());
+}
+
+Result<Repository> open_discovered(const std::string& git_folder) {
+  detail::ensure_libgit2();
+  git_repository* raw = nullptr;
+  if (git_repository_open(&raw, git_folder.c_str()) != 0) {
+    return last_git_error("cannot open the repository");
+  }
+  return Repository(raw);
+}
+
+Result<Repository> open_repository_at(const std::string& folder) {
+  detail::ensure_libgit2();
+  if (folder.empty() || folder.find('\0') != std::string::npos) return make_error("not a folder path");
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    return last_git_error("cannot open the repository");
+  }
+  return Repository(raw);
+}
+
+Result<Repository> open_repository(const std::string& path) {
+  detail::ensure_libgit2();
   if (path.empty() || path.find('\0') != std::string::npos) return make_error("not a folder path");
   detail::Buffer found;
   if (git_repository_discover(found.get(), path.c_str(), /*across_fs=*/1, /*ceiling_dirs=*/nullptr) != 0) {
     return last_git_error("cannot find a repository");
   }
-  const std::string repo_path(found.view());
-  git_repository* raw = nullptr;
-  if (git_repository_open(&raw, repo_path.c_str()) != 0) {
-    return last_git_error("cannot open the repository");
-  }
-  return Repository(raw);
+  return open_discovered(std::string(found.view()));
 }
 
 std::optional<std::string> working_directory(git_repository& repo) {

@@ -1,11 +1,13 @@
 // Reading a project's branch and git summary (dirty, ahead, behind) through libgit2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "domain/common/result.hpp"
@@ -44,6 +46,26 @@ class StatusCache {
 
 // As above, reusing what `cache` already holds for the project's repository.
 RepositoryStatus read_repository_status(const std::string& path, StatusCache& cache);
+
+// A read of one repository running on a thread of its own; destroying it waits for the read.
+class PreparedRead {
+ public:
+  PreparedRead() = default;
+  explicit PreparedRead(std::jthread thread) : thread_(std::move(thread)) {}
+
+ private:
+  std::jthread thread_;
+};
+
+// Starts reading the repository holding `path` into `cache` on a thread of its own, ahead of
+// the projects that will ask for it (they wait for that read), the working tree of one with at
+// least `split_above_entries` index entries in pieces at once (one per core, up to four) on the
+// shared git reader threads. The repository is claimed in `cache` before this returns. A scan
+// calls it before its own fan-out: status reads from inside a fan-out run on one thread each.
+// Nothing starts outside a repository or when `cache` already holds it. `cache` may end before
+// the read does.
+[[nodiscard]] PreparedRead prepare_repository_status(const std::string& path, StatusCache& cache,
+                                                     std::size_t split_above_entries = 4096);
 
 // The statuses of many folders, in their order. A folder that cannot be reached (gone, or its
 // path cannot be looked at) gives its own error with the system's text; every other folder

@@ -2,10 +2,14 @@
 // per-scan status cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "infrastructure/git/detail/dirty_check.hpp"
+#include "infrastructure/git/repository.hpp"
 #include "infrastructure/git/repository_status.hpp"
 #include "infrastructure/git/repo_fixture.hpp"
 
@@ -279,6 +283,136 @@ TEST(StatusCache, GivesTheSameAnswersAsNoCacheFromSeveralThreads) {
       EXPECT_EQ(got[i].summary.behind, expected[i].summary.behind);
     }
   }
+}
+
+
+// A working tree with every kind of change, read whole and in pieces: the pieces must find
+// exactly the same counting entries, including those whose top-level name only one source
+// knows (the last commit, the index or the folder).
+class SplitStatus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    git_init(tmp.path());
+    write_file(tmp / ".gitignore", "*.log\nbuild/\n");
+    for (const char* f : {"a/b/c/deep.txt", "a/keep.txt", "a.txt", "a-b/x.txt", "lib/gone.ts", "lib/keep.ts",
+                          "docs/old.md", "README.md", "top-gone.txt", "root-deleted.txt", "we*rd[1]/file.txt",
+                          "wt/before.txt", "z/z.txt"}) {
+      write_file(tmp / f, std::string(f) + "\n");
+    }
+    for (const char* inner : {"vendor/sub", "tool"}) {  // repositories inside, added as gitlinks
+      git_init(tmp / inner);
+      commit_file(tmp / inner, "s.txt", "s\n");
+    }
+    sh_ok("git add -A 2>/dev/null && git commit -q -m initial", tmp.path());
+    commit_file(tmp / "vendor" / "sub", "s2.txt", "moved on\n");  // the gitlinks now differ
+    commit_file(tmp / "tool", "s2.txt", "moved on\n");
+
+    write_file(tmp / "a/b/c/deep.txt", "modified\n");
+    write_file(tmp / "a/b/new.txt", "untracked in a tracked folder\n");
+    write_file(tmp / "untracked-top.txt", "untracked at the top\n");
+    write_file(tmp / "newdir/sub/f.txt", "an untracked folder\n");
+    write_file(tmp / "a/debug.log", "ignored\n");
+    write_file(tmp / "build/out.bin", "ignored folder\n");
+    write_file(tmp / "README.md", "modified at the root\n");
+    sh_ok("rm lib/gone.ts root-deleted.txt", tmp.path());                      // deleted in the folder
+    sh_ok("git mv docs/old.md docs2/new.md 2>/dev/null || (mkdir -p docs2 && git mv docs/old.md docs2/new.md)",
+          tmp.path());                                                          // staged rename across names
+    sh_ok("mv wt/before.txt wt/after.txt", tmp.path());                         // renamed in the folder only
+    write_file(tmp / "lib/staged.ts", "staged\n");
+    sh_ok("git add lib/staged.ts && git rm -q top-gone.txt", tmp.path());       // staged; known to the commit only
+    write_file(tmp / "only-index.txt", "x\n");
+    sh_ok("git add only-index.txt && rm only-index.txt", tmp.path());           // known to the index only
+    git_init(tmp / "nested");                                                   // an untracked repository inside
+    commit_file(tmp / "nested", "n.txt", "n\n");
+  }
+
+  std::vector<std::string> read(detail::CountingSplit split, std::size_t* pieces = nullptr) {
+    auto repo = open_repository(tmp.path().string());
+    EXPECT_TRUE(repo.ok());
+    if (!repo) return {};
+    auto entries = detail::counting_entries(**repo, split);
+    EXPECT_TRUE(entries.has_value());
+    if (!entries) return {};
+    if (pieces != nullptr) *pieces = entries->pieces;
+    return entries->paths;
+  }
+
+  TempDir tmp;
+};
+
+TEST_F(SplitStatus, PiecesFindTheSameEntriesAsOneWalk) {
+  const auto whole = read({.parts = 1});
+  // The plain walk as the dirty check used it before pieces existed.
+  std::vector<std::string> walked;
+  {
+    auto repo = open_repository(tmp.path().string());
+    ASSERT_TRUE(repo.ok());
+    ASSERT_TRUE(detail::walk_counting_entries(**repo, [&](std::string_view p) {
+      walked.emplace_back(p);
+      return false;
+    }));
+    std::sort(walked.begin(), walked.end());
+  }
+  ASSERT_EQ(whole, walked);
+  for (const char* expected : {"a/b/c/deep.txt", "a/b/new.txt", "untracked-top.txt", "newdir/", "lib/gone.ts",
+                               "root-deleted.txt", "docs/old.md", "docs2/new.md", "wt/before.txt", "wt/after.txt",
+                               "lib/staged.ts", "top-gone.txt", "only-index.txt", "README.md", "nested/",
+                               "vendor/sub", "tool"}) {
+    EXPECT_NE(std::find(whole.begin(), whole.end(), expected), whole.end()) << expected;
+  }
+  for (const char* left_out : {"a/debug.log", "build/", "a/keep.txt", "z/z.txt"}) {
+    EXPECT_EQ(std::find(whole.begin(), whole.end(), left_out), whole.end()) << left_out;
+  }
+
+  for (bool share : {true, false}) {
+    for (std::size_t parts : {2u, 3u, 5u, 40u}) {
+      SCOPED_TRACE("parts " + std::to_string(parts) + (share ? ", one index" : ", an index each"));
+      std::size_t pieces = 0;
+      EXPECT_EQ(read({.parts = parts, .split_above = 0, .share_index = share}, &pieces), whole);
+      if (parts <= 5) {
+        EXPECT_EQ(pieces, parts);
+      } else {
+        EXPECT_GT(pieces, 5u);  // one piece per top-level name at most
+      }
+    }
+  }
+}
+
+// A name that is a file in one place and a folder in another cannot be selected by one path
+// in every walk: such a tree is read whole, with the same answer.
+TEST_F(SplitStatus, ChangeOfTypeAtTheTopIsReadInOnePiece) {
+  sh_ok("rm README.md && mkdir -p README.md/inside && echo x > README.md/inside/f.txt", tmp.path());
+  std::size_t pieces = 0;
+  const auto whole = read({.parts = 1});
+  EXPECT_EQ(read({.parts = 3, .split_above = 0}, &pieces), whole);
+  EXPECT_EQ(pieces, 1u);
+  EXPECT_NE(std::find(whole.begin(), whole.end(), "README.md"), whole.end());
+}
+
+TEST_F(SplitStatus, SmallIndexIsReadInOnePiece) {
+  std::size_t pieces = 0;
+  EXPECT_EQ(read({.parts = 4, .split_above = 4096}, &pieces), read({.parts = 1}));
+  EXPECT_EQ(pieces, 1u);
+}
+
+// A repository read ahead in pieces gives every project the answer a plain read gives.
+TEST_F(SplitStatus, PreparedCacheAnswersAsPlainReads) {
+  StatusCache cache;
+  auto prepared = prepare_repository_status(tmp.path().string(), cache, /*split_above_entries=*/0);
+  for (const char* project : {"", "a", "a/b", "a-b", "lib", "docs", "docs2", "wt", "z", "we*rd[1]", "vendor", "build",
+                              "newdir", "tool"}) {
+    SCOPED_TRACE(project);
+    const auto path = std::string(project).empty() ? tmp.path() : tmp / project;
+    std::filesystem::create_directories(path);
+    const auto plain = read_repository_status(path.string());
+    const auto cached = read_repository_status(path.string(), cache);
+    EXPECT_EQ(cached.branch, plain.branch);
+    EXPECT_EQ(cached.summary.dirty, plain.summary.dirty);
+    EXPECT_EQ(cached.summary.ahead, plain.summary.ahead);
+    EXPECT_EQ(cached.summary.behind, plain.summary.behind);
+  }
+  EXPECT_FALSE(read_repository_status((tmp / "z").string(), cache).summary.dirty);
+  EXPECT_TRUE(read_repository_status((tmp / "wt").string(), cache).summary.dirty);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // project's folder.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,25 @@ namespace orlesk::git::detail {
 // working-tree side of an entry marked skip-worktree (a sparse checkout) is not a change.
 // Returns false when the list cannot be built (for example in a bare repository).
 bool walk_counting_entries(git_repository& repo, const std::function<bool(std::string_view)>& visit);
+
+// The paths of all counting entries of the list above, sorted (bytewise). With `parts` above 1
+// and an index of at least `split_above` entries, the working tree is read in up to `parts`
+// pieces at once, each over its own run of top-level names on its own handle of the
+// repository (the walk is one lstat per file; each piece skips the folders of the others),
+// on threads of the shared git reader budget, reading one loaded index where that is safe.
+// A repository whose index ignores case, or whose top-level names cannot all be read, or that
+// has a name that is a file in one place and a folder in another, is read in one piece.
+// Nothing when the list cannot be built.
+struct CountingSplit {
+  std::size_t parts = 1;
+  std::size_t split_above = 4096;
+  bool share_index = true;  // false: every piece loads the index for itself
+};
+struct CountingEntries {
+  std::vector<std::string> paths;
+  std::size_t pieces = 1;  // how many pieces the working tree was read in
+};
+std::optional<CountingEntries> counting_entries(git_repository& repo, CountingSplit split = {});
 
 // True when a counting entry at `entry` lies in the project: always without a relative path;
 // otherwise when it equals `relative` or lies below it ("app2/x" is not below "app").

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include <git2/sys/repository.h>
+
 namespace orlesk::git::detail {
 
 void ensure_libgit2() {
@@ -10,6 +12,13 @@ void ensure_libgit2() {
   // once. libgit2 is never shut down: worker threads may still use it while the process ends.
   static const int initialised = git_libgit2_init();
   (void)initialised;
+}
+
+void freeze_config(git_repository& repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, &repo) != 0) return;
+  ConfigPtr snapshot(raw);  // the repository keeps its own reference
+  git_repository_set_config(&repo, snapshot.get());
 }
 
 namespace {

@@ -47,6 +47,12 @@ class Buffer {
   git_buf buf_ = GIT_BUF_INIT;
 };
 
+// Makes every later configuration lookup on `repo` read a snapshot of its configuration as
+// it is now: libgit2's live configuration checks every file it came from (repository, user,
+// system) for changes on each lookup, a few stat calls each time. For a handle that lives for
+// one read. Leaves the live configuration when no snapshot can be taken.
+void freeze_config(git_repository& repo);
+
 // The upstream of local branch `branch` (the remote-tracking reference named by its
 // branch.<name>.remote and branch.<name>.merge settings and the remote's fetch refspecs, or the
 // local branch for remote "."); nothing when unset or when that reference does not exist.
