@@ -185,8 +185,10 @@ RepositoryStatus read_status(const std::string& path, StatusCache& cache) {
 PreparedRead prepare_repository_status(const std::string& path, StatusCache& cache, std::size_t split_above_entries) {
   auto located = locate(path);
   if (!located) return {};
-  auto [entry, claimed] = cache.impl().claim(located->gitdir);
-  if (!claimed) return {};
+  // Not a structured binding: the lambda below captures the entry.
+  const auto claim = cache.impl().claim(located->gitdir);
+  if (!claim.second) return {};
+  const auto entry = claim.first;
   const detail::CountingSplit split{.parts = std::min<std::size_t>(platform::hardware_threads(), 4),
                                     .split_above = split_above_entries};
   // The entry is claimed: whatever happens below, it must be filled or given an exception,
