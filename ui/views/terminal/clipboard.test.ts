@@ -12,10 +12,14 @@ function setup({ selection = '', clipboardText = 'from clipboard', refuse = fals
     hasSelection: () => selected !== '',
     getSelection: () => selected,
     clearSelection: () => (selected = ''),
-    paste: (text: string) => pasted.push(text),
+    paste: (text: string) => {
+      pasted.push(text);
+      addon.inOrder(() => sent.push(text));
+    },
     selectAll: () => (selected = 'everything'),
   } as unknown as Terminal;
   const written: string[] = [];
+  const sent: string[] = []; // what reaches the shell, in order
   const failures: unknown[] = [];
   const clipboard = {
     writeText: async (text: string) => {
@@ -29,7 +33,8 @@ function setup({ selection = '', clipboardText = 'from clipboard', refuse = fals
   };
   const addon = new ClipboardAddon(element, clipboard, (e) => failures.push(e));
   addon.activate(terminal);
-  return { addon, element, pasted, written, failures, clipboard, selection: () => selected };
+  const type = (key: string) => addon.inOrder(() => sent.push(key));
+  return { addon, element, pasted, written, sent, type, failures, clipboard, selection: () => selected };
 }
 
 const nextTask = () => new Promise((r) => setTimeout(r, 0));
@@ -68,6 +73,29 @@ describe('ClipboardAddon', () => {
     await nextTask();
     await nextTask();
     expect(t.pasted).toEqual(['from clipboard']);
+  });
+
+  it.each([
+    ['from the menu', (t: ReturnType<typeof setup>) => void t.addon.pasteFromClipboard()],
+    ['by the keys, where the browser pasted nothing', (t: ReturnType<typeof setup>) => t.addon.paste()],
+  ])('keys typed while a paste %s is read follow the pasted text', async (_, start) => {
+    const t = setup();
+    t.type('a');
+    start(t);
+    t.type('\r');
+    expect(t.sent).toEqual(['a']);
+    for (let i = 0; i < 4; i++) await nextTask();
+    expect(t.sent).toEqual(['a', 'from clipboard', '\r']);
+    t.type('b');
+    expect(t.sent.at(-1)).toBe('b');
+  });
+
+  it('keys typed after a refused read are still sent', async () => {
+    const t = setup({ refuse: true });
+    const reading = t.addon.pasteFromClipboard();
+    t.type('\r');
+    await reading;
+    expect(t.sent).toEqual(['\r']);
   });
 
   it('records a refused write or read', async () => {
