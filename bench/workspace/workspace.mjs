@@ -12,7 +12,7 @@ const PRINTERS = 30;
 const LINES_PER_SECOND = 50;
 const KEYSTROKES = 25;
 /** Reloads per size; the reload figures are their median (one reload swings with the load). */
-const RELOADS = 3;
+const RELOADS = Number(process.env.WORKSPACE_RELOADS ?? 5);
 /** WORKSPACE_RUNNING=0 measures the list only (the 30 printing projects take minutes per size). */
 const MEASURE_RUNNING = process.env.WORKSPACE_RUNNING !== '0';
 

@@ -58,10 +58,14 @@ export interface WorkspaceServiceOptions {
 export const GIT_FIRST_CHUNK = 25;
 /** Projects per later git read (the core reads each call's folders in parallel). */
 export const GIT_CHUNK = 60;
-/** Git reads (calls) in flight at once: one is read while the next travels. */
-export const GIT_CHUNKS_IN_FLIGHT = 2;
-/** Answers of the background refresh are applied at most this often (the first at once). */
-export const GIT_APPLY_MS = 100;
+/**
+ * Git reads (calls) in flight at once. The core reads them in its background lane, after any
+ * scan or branch listing that waits, so they may queue deep: the core keeps reading while the
+ * page is busy drawing, instead of waiting for the page to take an answer and send the next call.
+ */
+export const GIT_CHUNKS_IN_FLIGHT = 8;
+/** Answers of the background refresh are applied at most this often (the first at once): about a frame. */
+export const GIT_APPLY_MS = 16;
 
 /** A failure raised by this service itself (as opposed to a core command's error string). */
 export class WorkspaceError extends Error {}

@@ -177,7 +177,7 @@ describe('WorkspaceService', () => {
     };
 
     it('shows the stored rows first, then reads in chunks, a few at once, the active workspace first', async () => {
-      const a = many('a', GIT_FIRST_CHUNK + GIT_CHUNK + 7);
+      const a = many('a', GIT_FIRST_CHUNK + GIT_CHUNKS_IN_FLIGHT * GIT_CHUNK + 7);
       const b = many('b', 5);
       const { core, service, store } = setup({ stored: [workspace('a', a), workspace('b', b)] });
       await service.loadInitialWorkspaces();
@@ -203,7 +203,7 @@ describe('WorkspaceService', () => {
       }
       await service.gitRefreshed;
       expect(peak).toBe(GIT_CHUNKS_IN_FLIGHT);
-      expect(chunks.map((c) => c.length)).toEqual([GIT_FIRST_CHUNK, GIT_CHUNK, 7 + 5]);
+      expect(chunks.map((c) => c.length)).toEqual([GIT_FIRST_CHUNK, ...Array(GIT_CHUNKS_IN_FLIGHT).fill(GIT_CHUNK), 7 + 5]);
       expect(chunks.flat()).toEqual([...a, ...b].map((p) => p.name));
       expect(service.workspaces.flatMap((w) => w.projects.map((p) => p.git_branch))).toEqual([...a, ...b].map((p) => `on-${p.name}`));
       expect(service.gitPending).toBe(0);

@@ -20,10 +20,10 @@ std::size_t default_slow_limit(std::size_t pool_threads) {
 
 }  // namespace
 
-void Dispatcher::BoundedLane::post(std::function<void()> work) {
+void Dispatcher::BoundedLane::post(std::function<void()> work, bool background) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    (background ? background_ : queue_).push_back(std::move(work));
     if (running_ >= limit_) return;  // a runner takes it when it is done with its own
     ++running_;
   }
@@ -35,12 +35,13 @@ void Dispatcher::BoundedLane::run_queued() {
     std::function<void()> work;
     {
       std::lock_guard lock(mutex_);
-      if (queue_.empty()) {
+      auto& next = queue_.empty() ? background_ : queue_;
+      if (next.empty()) {
         --running_;
         return;
       }
-      work = std::move(queue_.front());
-      queue_.pop_front();
+      work = std::move(next.front());
+      next.pop_front();
     }
     try {
       work();
@@ -110,6 +111,7 @@ void Dispatcher::dispatch(std::string name, Json args, Reply reply) {
     case Execution::kInline: boost::asio::post(serial_, std::move(work)); break;
     case Execution::kTerminal: boost::asio::post(terminal_, std::move(work)); break;
     case Execution::kSlow: slow_.post(std::move(work)); break;
+    case Execution::kBackground: slow_.post(std::move(work), true); break;
     case Execution::kTask: boost::asio::post(pool_, std::move(work)); break;
   }
 }

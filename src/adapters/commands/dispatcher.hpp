@@ -3,7 +3,8 @@
 //
 // Each command runs in one of four lanes (Execution), so that what a user feels at once
 // (typing, Start, Stop, resize) never waits behind slow reads: the terminal lane has a thread
-// of its own; slow work (git reads, scans) runs a few at once on the shared pool; other quick
+// of its own; slow work (git reads, scans) runs a few at once on the shared pool, background
+// refreshes in the same places but after any slow call that waits; other quick
 // commands run one at a time on a strand of the pool; tasks that wait on programs or ports run
 // on the pool, several at once. The dispatcher knows nothing of the transport.
 #pragma once
@@ -41,8 +42,9 @@ struct Context {
 enum class Execution {
   kInline,    // one at a time, in the order taken (quick file work)
   kTerminal,  // one at a time, in the order taken, on the terminal lane's own thread
-  kSlow,      // at most slow_limit at once, in the order taken (git reads, scans)
-  kTask,      // on the shared pool, as many at once as it has threads
+  kSlow,        // at most slow_limit at once, in the order taken (git reads, scans)
+  kBackground,  // in the slow lane, taken only when no slow call waits (refreshes nobody waits on)
+  kTask,        // on the shared pool, as many at once as it has threads
 };
 
 // A handler reads its arguments (throwing ArgumentError) and answers its result or error.
@@ -83,11 +85,12 @@ class Dispatcher {
   void drain() noexcept;
 
  private:
-  // Runs queued work on the pool with at most `limit` of it at once, in the order posted.
+  // Runs queued work on the pool with at most `limit` of it at once, in the order posted;
+  // background work only when no other work waits.
   class BoundedLane {
    public:
     BoundedLane(boost::asio::thread_pool& pool, std::size_t limit) : pool_(pool), limit_(limit) {}
-    void post(std::function<void()> work);
+    void post(std::function<void()> work, bool background = false);
 
    private:
     void run_queued();
@@ -95,8 +98,9 @@ class Dispatcher {
     boost::asio::thread_pool& pool_;
     const std::size_t limit_;
     std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;  // guarded by mutex_
-    std::size_t running_ = 0;                   // guarded by mutex_
+    std::deque<std::function<void()>> queue_;       // guarded by mutex_
+    std::deque<std::function<void()>> background_;  // guarded by mutex_
+    std::size_t running_ = 0;                        // guarded by mutex_
   };
 
   Answer run(const std::string& name, const Command& command, const Json& args);

@@ -167,7 +167,7 @@ void register_git_commands(CommandTable& table) {
     auto path = args.path_text("path");
     return info_json(git::read_repository_status(path));
   }};
-  table["read_projects_git"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {
+  table["read_projects_git"] = {Execution::kBackground, [](Context&, const Args& args) -> Result<Json> {
     return read_projects_git(args.array("paths"));
   }};
   table["list_git_branches"] = {Execution::kSlow, [](Context&, const Args& args) -> Result<Json> {

@@ -2,6 +2,7 @@
 // reads (single and batched) and a scan of a real repository are still queued and running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adapters/commands/dispatcher.hpp"
 #include "testing/fixtures.hpp"
@@ -118,6 +120,39 @@ TEST_F(Lanes, TypingIsAnsweredWhileSlowGitReadsAreInFlight) {
 
   EXPECT_TRUE(testing::wait_until([&] { return slow_answered == kSlow; }, 60s));
   EXPECT_EQ(slow_failed.load(), 0);
+}
+
+TEST_F(Lanes, AScanIsTakenBeforeQueuedBackgroundGitRefreshes) {
+  testing::TempDir tmp;
+  Json batch = Json::array();
+  for (int i = 0; i < 20; ++i) {
+    const auto repo = tmp / ("svc" + std::to_string(i));
+    testing::write_file(repo / "package.json", R"({"scripts":{"dev":"vite"}})");
+    testing::git_init(repo);
+    testing::git_commit_all(repo, "init");
+    batch.push_back(repo.string());
+  }
+
+  // One slow place: the refreshes queue behind each other, and the scan comes last.
+  Dispatcher dispatcher(state, handle, 8, 1);
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::atomic<int> answered{0};
+  auto record = [&](std::string name) {
+    return [&, name](Answer answer) {
+      EXPECT_TRUE(answer.ok) << name << ": " << answer.error;
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+      ++answered;
+    };
+  };
+  for (int i = 0; i < 4; ++i) dispatcher.dispatch("read_projects_git", {{"paths", batch}}, record("refresh"));
+  dispatcher.dispatch("scan_folder", {{"path", tmp.str()}}, record("scan"));
+
+  ASSERT_TRUE(testing::wait_until([&] { return answered == 5; }, 60s));
+  // At most the refresh already running goes first.
+  const auto scan_at = std::find(order.begin(), order.end(), "scan") - order.begin();
+  EXPECT_LE(scan_at, 1) << "the scan waited behind queued refreshes";
 }
 
 }  // namespace
