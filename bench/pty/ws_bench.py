@@ -288,6 +288,35 @@ def throughput(ws, server_pid, path):
     return size / (last - first), events, messages, samples, (cpu, user - user_start, system - system_start)
 
 
+def stream_throughput(stream, port, token, server_pid, path):
+    """throughput(), received by the C client `stream` on a WebSocket of its own (the caller's
+    is closed meanwhile: output goes to every page, and an unread page would hold the stream)."""
+    size = os.path.getsize(path)
+    user_start, system_start = cpu_times(server_pid)
+    samples = []
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            samples.append(rss_kib(server_pid))
+            time.sleep(0.1)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        out = subprocess.run([stream, str(port), token, "bench", f"cat {path}; echo END-$((6*7))", "END-42"],
+                             capture_output=True, text=True, check=True).stdout.split()
+    finally:
+        stop.set()
+        sampler.join()
+    seconds, events, messages, client_cpu = float(out[0]), int(out[1]), int(out[2]), float(out[3])
+    user, system = cpu_times(server_pid)
+    user, system = user - user_start, system - system_start
+    print(f"  (stream took {seconds:.2f} s; orlesk used {user + system:.2f} s of CPU, "
+          f"the C client {client_cpu:.2f} s)")
+    return size / seconds, events, messages, samples, (user + system, user, system)
+
+
 def raw_throughput(path):
     size = os.path.getsize(path)
     start = time.monotonic()
@@ -315,6 +344,7 @@ def latency(ws, keystrokes):
 def main():
     binary, path, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
     keystrokes = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
+    stream = sys.argv[5] if len(sys.argv) > 5 else None
     server, port, token = start_server(binary, workdir)
     try:
         ws = WebSocket(port, token)
@@ -324,19 +354,31 @@ def main():
         rss_before = rss_kib(server.pid)
         print("machine load average (1, 5, 15 min): " + ", ".join(f"{x:.2f}" for x in os.getloadavg()))
         # Raw runs before and after the session run; the faster counts (the machine is shared).
-        raw = raw_throughput(path)
-        rate, events, messages, samples, cpu = throughput(ws, server.pid, path)
-        raw = max(raw, raw_throughput(path))
+        # Rounds of raw, session, raw: each round's session against the faster raw run beside
+        # it (the machine is shared, and its speed moves between runs); the median round counts.
+        rounds = []
+        for _ in range(int(os.environ.get("PTY_ROUNDS", "3"))):
+            raw = raw_throughput(path)
+            if stream:
+                ws.sock.close()
+                result = stream_throughput(stream, port, token, server.pid, path)
+                ws = WebSocket(port, token)
+            else:
+                result = throughput(ws, server.pid, path)
+            rounds.append((max(raw, raw_throughput(path)), *result))
         mb = 1e6
         size = os.path.getsize(path)
-        rss_max = max(samples or [0])
-        print(f"output throughput, {size / mb:.0f} MB file:")
-        print(f"  raw pseudo terminal (script -qc cat): {raw / mb:8.1f} MB/s")
-        print(f"  orlesk session -> WebSocket client:   {rate / mb:8.1f} MB/s  ({rate / raw * 100:.0f}% of raw, "
-              f"{events} events)  [in {messages} WebSocket messages; goal: at least 90% of raw]")
         per = size / 1e8
-        print(f"  orlesk CPU per 100 MB: {cpu[0] / per:.2f} s (user {cpu[1] / per:.2f} s, system {cpu[2] / per:.2f} s)  "
-              f"[goal: at most 0.7 s]")
+        print(f"output throughput, {size / mb:.0f} MB file, {len(rounds)} rounds:")
+        for raw, rate, events, messages, _, cpu in rounds:
+            print(f"  raw pseudo terminal (script -qc cat) {raw / mb:6.1f} MB/s, orlesk session -> WebSocket client "
+                  f"{rate / mb:6.1f} MB/s = {rate / raw * 100:3.0f}% of raw ({events} events in {messages} messages), "
+                  f"orlesk CPU per 100 MB {cpu[0] / per:.2f} s (user {cpu[1] / per:.2f} s, system {cpu[2] / per:.2f} s)")
+        ratio = statistics.median(rate / raw for raw, rate, *_ in rounds)
+        cpu = statistics.median(c[0] for *_, c in rounds)
+        print(f"  median round: {ratio * 100:.0f}% of raw  [goal: at least 90% of raw]")
+        print(f"  median orlesk CPU per 100 MB: {cpu / per:.2f} s  [goal: at most 0.7 s]")
+        rss_max = max(max(r[4] or [0]) for r in rounds)
         print(f"  orlesk resident memory: {rss_before / 1024:.1f} MiB before, "
               f"max {rss_max / 1024:.1f} MiB while streaming, {rss_kib(server.pid) / 1024:.1f} MiB after  "
               f"[grew {(rss_max - rss_before) / 1024:.1f} MiB while streaming; goal: flat]")
