@@ -8,9 +8,11 @@
    echoes it, over the WebSocket (median and 99th percentile).
 
 A WebSocket message is one object or, when several waited together, an array of them. Each
-figure is printed beside its goal in square brackets.
+figure is printed beside its goal in square brackets. The throughput runs PTY_ROUNDS rounds
+(default 3); STREAM_CLIENT, when given, is ws_stream.c built, which receives the stream in
+place of this client.
 
-Usage: ws_bench.py ORLESK_BINARY FILE WORKDIR [KEYSTROKES]
+Usage: ws_bench.py ORLESK_BINARY FILE WORKDIR [KEYSTROKES [STREAM_CLIENT]]
 """
 import base64
 import json
