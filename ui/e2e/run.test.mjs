@@ -39,3 +39,30 @@ test('import folder, Start, live output in the terminal, the service answers on 
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test('the terminal that a Start opens leaves the focus in a field the user moved to meanwhile', async () => {
+  const page = await app.open();
+  await importFolder(page, fixture.folder, 'alpha');
+  const row = page.getByTestId('project-row').filter({ has: page.getByTestId('project-name').getByText('alpha', { exact: true }) });
+  // Start, and straight on to the filter in the same task: before the core has answered.
+  await page.evaluate(() => {
+    document.querySelector('[aria-label="Start alpha"]').click();
+    const input = document.querySelector('[aria-label="Filter projects"]');
+    input.focus();
+    input.value = 'alp';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  const filter = page.getByLabel('Filter projects');
+  const terminal = page.getByTestId('terminal-dock').getByTestId('terminal');
+  await terminal.waitFor();
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Filter projects');
+  await page.keyboard.type('ha');
+  assert.equal(await filter.inputValue(), 'alpha');
+
+  await row.getByRole('button', { name: 'Stop alpha' }).click();
+  await page.getByTestId('terminal-dock').waitFor({ state: 'detached' });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
