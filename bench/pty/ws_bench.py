@@ -226,22 +226,33 @@ def cpu_times(pid):
     return int(fields[11]) / tick, int(fields[12]) / tick
 
 
+class RssSampler:
+    """The resident memory of a process, sampled every 0.1 s on a thread of its own until stop()."""
+
+    def __init__(self, pid):
+        self.samples = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(pid,), daemon=True)
+        self._thread.start()
+
+    def _run(self, pid):
+        while not self._stop.is_set():
+            self.samples.append(rss_kib(pid))
+            time.sleep(0.1)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.samples
+
+
 def throughput(ws, server_pid, path):
     size = os.path.getsize(path)
     user_start, system_start = cpu_times(server_pid)
     cpu_start = user_start + system_start
     client_start = time.process_time()
     ws.call("write_to_pty", {"projectId": "bench", "data": f"cat {path}; echo END-$((6*7))\r"})
-    samples = []
-    stop = threading.Event()
-
-    def sample():
-        while not stop.is_set():
-            samples.append(rss_kib(server_pid))
-            time.sleep(0.1)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
+    sampler = RssSampler(server_pid)
     first = None
     events = 0
     messages = 0
@@ -281,8 +292,7 @@ def throughput(ws, server_pid, path):
             messages += in_message > 0
             break
     last = time.monotonic()
-    stop.set()
-    sampler.join()
+    samples = sampler.stop()
     user, system = cpu_times(server_pid)
     cpu = user + system - cpu_start
     print(f"  (stream took {last - first:.2f} s; orlesk used {cpu:.2f} s of CPU, "
@@ -295,22 +305,12 @@ def stream_throughput(stream, port, token, server_pid, path):
     is closed meanwhile: output goes to every page, and an unread page would hold the stream)."""
     size = os.path.getsize(path)
     user_start, system_start = cpu_times(server_pid)
-    samples = []
-    stop = threading.Event()
-
-    def sample():
-        while not stop.is_set():
-            samples.append(rss_kib(server_pid))
-            time.sleep(0.1)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
+    sampler = RssSampler(server_pid)
     try:
         out = subprocess.run([stream, str(port), token, "bench", f"cat {path}; echo END-$((6*7))", "END-42"],
                              capture_output=True, text=True, check=True).stdout.split()
     finally:
-        stop.set()
-        sampler.join()
+        samples = sampler.stop()
     seconds, events, messages, client_cpu = float(out[0]), int(out[1]), int(out[2]), float(out[3])
     user, system = cpu_times(server_pid)
     user, system = user - user_start, system - system_start
